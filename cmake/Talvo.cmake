@@ -1,0 +1,68 @@
+# The plug-in's shared code: one static library with all of TALVO's code and the JUCE modules
+# it uses. The plug-in formats, the tests, the benchmarks and the tools all link it through
+# talvo::shared, which also carries the JUCE definitions and include folders.
+
+set(TALVO_PLUGIN_FORMATS "" CACHE INTERNAL "")
+
+juce_add_plugin(talvo
+    PRODUCT_NAME "TALVO"
+    COMPANY_NAME "Talvo Audio"
+    BUNDLE_ID "invalid.talvo.plugin"
+    VERSION "${PROJECT_VERSION}"
+    FORMATS ${TALVO_PLUGIN_FORMATS}
+    PLUGIN_MANUFACTURER_CODE Tlvo
+    PLUGIN_CODE Tlv1
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    VST3_CATEGORIES Fx EQ
+    LV2URI "urn:talvo-audio:talvo"
+    AU_EXPORT_PREFIX TALVOAU
+    AU_MAIN_TYPE kAudioUnitType_Effect
+    HARDENED_RUNTIME_ENABLED FALSE)
+
+file(GLOB_RECURSE TALVO_SOURCES CONFIGURE_DEPENDS
+    "${PROJECT_SOURCE_DIR}/src/*.cpp" "${PROJECT_SOURCE_DIR}/src/*.h")
+target_sources(talvo PRIVATE ${TALVO_SOURCES})
+target_include_directories(talvo PUBLIC "${PROJECT_SOURCE_DIR}/src")
+
+# Our own code is held to strict warnings; JUCE's sources keep their own settings.
+set(TALVO_WARNING_FLAGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wunused -Woverloaded-virtual
+    -Wcast-align -Wnull-dereference -Wformat=2)
+set_source_files_properties(${TALVO_SOURCES} PROPERTIES COMPILE_OPTIONS "${TALVO_WARNING_FLAGS}")
+
+target_compile_definitions(talvo PUBLIC
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JucePlugin_LV2URI="urn:talvo-audio:talvo"
+    TALVO_VERSION_STRING="${PROJECT_VERSION}")
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(TALVO_AUDIO_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
+
+target_link_libraries(talvo
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_formats
+        juce::juce_audio_processors
+        juce::juce_dsp
+        juce::juce_gui_extra
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_lto_flags
+    PUBLIC
+        PkgConfig::TALVO_AUDIO_CODECS)
+
+# Consumers other than the plug-in wrappers (tests, benchmarks, tools).
+add_library(talvo_shared INTERFACE)
+add_library(talvo::shared ALIAS talvo_shared)
+target_link_libraries(talvo_shared INTERFACE talvo)
+target_include_directories(talvo_shared INTERFACE $<TARGET_PROPERTY:talvo,INCLUDE_DIRECTORIES>)
+target_compile_definitions(talvo_shared INTERFACE $<TARGET_PROPERTY:talvo,COMPILE_DEFINITIONS>)

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Shared set-up for scripts/test.sh and scripts/run.sh: installs the Debian packages the
+# build needs and unpacks JUCE 8 (from Debian 13's module-source packages) into a cache
+# folder outside the clone. Safe to run again: it only does what is missing.
+# Sourced, not executed: it exports JUCE_ROOT for the caller.
+
+talvo_log() { printf '[talvo] %s\n' "$*" >&2; }
+
+talvo_as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    elif command -v sudo >/dev/null 2>&1; then
+        sudo "$@"
+    else
+        talvo_log "need root (or sudo) to run: $*"
+        talvo_log "install the packages listed in scripts/setup.sh by hand, then run this again."
+        return 1
+    fi
+}
+
+TALVO_DEB_PACKAGES=(
+    build-essential cmake pkg-config git ca-certificates
+    libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
+    libxinerama-dev libxcursor-dev libxext-dev libgl-dev
+    libflac-dev libvorbis-dev
+    libgtest-dev libgmock-dev googletest libbenchmark-dev
+    xvfb xauth
+    clang libclang-rt-14-dev
+)
+
+talvo_install_packages() {
+    local missing=()
+    local p
+    for p in "${TALVO_DEB_PACKAGES[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$p")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    talvo_log "installing Debian packages: ${missing[*]}"
+    talvo_as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q || return 1
+    talvo_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" || return 1
+}
+
+# The Debian archive's address is read from this machine's own apt sources, never written here.
+talvo_debian_uri() {
+    local uri=""
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+        uri=$(awk '/^URIs:/ { for (i = 2; i <= NF; ++i) if ($i !~ /security/) { print $i; exit } }' \
+            /etc/apt/sources.list.d/debian.sources)
+    fi
+    if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
+        uri=$(awk '$1 == "deb" { for (i = 2; i <= NF; ++i) if ($i ~ /^[a-z]+:\/\//) { if ($i !~ /security/) { print $i; exit } else break } }' \
+            /etc/apt/sources.list)
+    fi
+    if [ -z "$uri" ]; then
+        for f in /etc/apt/sources.list.d/*.list; do
+            [ -f "$f" ] || continue
+            uri=$(awk '$1 == "deb" { for (i = 2; i <= NF; ++i) if ($i ~ /^[a-z]+:\/\//) { if ($i !~ /security/) { print $i; exit } else break } }' "$f")
+            [ -n "$uri" ] && break
+        done
+    fi
+    printf '%s' "$uri"
+}
+
+talvo_fetch_juce() {
+    local cache="${TALVO_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/talvo}"
+    local root="$cache/juce8"
+    if [ -d "$root/usr/share/juce/modules/juce_core" ] && ls -d "$root"/usr/lib/*/cmake/JUCE-8* >/dev/null 2>&1; then
+        export JUCE_ROOT="$root"
+        return 0
+    fi
+    local uri
+    uri=$(talvo_debian_uri)
+    if [ -z "$uri" ]; then
+        talvo_log "could not find a Debian archive address in this machine's apt sources"
+        return 1
+    fi
+    local keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+    [ -f "$keyring" ] || { talvo_log "missing $keyring (package debian-archive-keyring)"; return 1; }
+
+    talvo_log "fetching JUCE 8 module sources into $root"
+    local work="$cache/apt-trixie"
+    rm -rf "$work"
+    mkdir -p "$work/sources" "$work/lists/partial" "$work/cache/archives/partial" "$work/debs"
+    cat > "$work/sources/trixie.sources" <<SRC
+Types: deb
+URIs: $uri
+Suites: trixie
+Components: main
+Signed-By: $keyring
+SRC
+    local opts=(-o Dir::Etc::sourcelist=/dev/null -o "Dir::Etc::sourceparts=$work/sources"
+        -o "Dir::State::Lists=$work/lists" -o "Dir::Cache=$work/cache"
+        -o Debug::NoLocking=1 -o APT::Sandbox::User=root)
+    apt-get "${opts[@]}" update -q >&2 || { talvo_log "apt-get update (trixie lists) failed"; return 1; }
+    (cd "$work/debs" && apt-get "${opts[@]}" download juce-modules-source-data juce-modules-source >&2) \
+        || { talvo_log "apt-get download of JUCE failed"; return 1; }
+    rm -rf "$root.tmp"
+    mkdir -p "$root.tmp"
+    local deb
+    for deb in "$work"/debs/*.deb; do
+        dpkg -x "$deb" "$root.tmp"
+    done
+    rm -rf "$root"
+    mv "$root.tmp" "$root"
+    rm -rf "$work"
+    export JUCE_ROOT="$root"
+}
+
+talvo_setup() {
+    talvo_install_packages || return 1
+    talvo_fetch_juce || return 1
+    talvo_log "JUCE at $JUCE_ROOT"
+}

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds TALVO and runs its whole test suite. Works from a fresh clone on a fresh Debian 12
+# machine: installs what is missing first (see scripts/setup.sh).
+#   scripts/test.sh              the test suite (Release build in build/release)
+#   scripts/test.sh --sanitize   also the suite under ASan+UBSan and the threaded tests under TSan
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+sanitize=0
+for arg in "$@"; do
+    case "$arg" in
+        --sanitize) sanitize=1 ;;
+        *) echo "usage: scripts/test.sh [--sanitize]" >&2; exit 2 ;;
+    esac
+done
+
+source scripts/setup.sh
+talvo_setup
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+configure_and_build() {
+    local dir="$1"; shift
+    cmake -S . -B "$dir" -DJUCE_ROOT="$JUCE_ROOT" "$@" >/dev/null
+    cmake --build "$dir" --parallel "$jobs"
+}
+
+run_ctest() {
+    local dir="$1"; shift
+    # Component and window tests need a display: run the suite under a virtual one.
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$dir" --output-on-failure --timeout 600 "$@"
+}
+
+configure_and_build build/release -DCMAKE_BUILD_TYPE=Release
+run_ctest build/release
+
+if [ "$sanitize" -eq 1 ]; then
+    configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVO_SANITIZE=address,undefined \
+        -DTALVO_BUILD_BENCHMARKS=OFF
+    ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+        run_ctest build/asan -LE slow
+    configure_and_build build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVO_SANITIZE=thread \
+        -DTALVO_BUILD_BENCHMARKS=OFF
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest build/tsan -L threaded
+fi

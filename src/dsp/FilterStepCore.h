@@ -1,0 +1,96 @@
+#pragma once
+
+#include "dsp/AudioUtils.h"
+#include "dsp/SilenceGate.h"
+
+#include <atomic>
+
+// State and block procedure shared by the five filter steps (shelves, bells, tilt). A step
+// owns one of these plus its filter sets, and supplies three things to the procedure: how to
+// redesign its sets from a smoothed dB value, how to run its active sets, and how to reset them.
+struct FilterStepCore
+{
+    explicit FilterStepCore (std::atomic<float>* parameterValue) noexcept : parameter (parameterValue) {}
+
+    std::atomic<float>* parameter;           // not owned; the parameter tree outlives the step
+    juce::SmoothedValue<float> smoother;     // linear, in dB
+    float rampLength = 0.05f;                // seconds for a full ramp
+    double sampleRate = 0.0;
+    SilenceGate gate;
+
+    float loadTarget (float (*targetMapping) (float)) const noexcept
+    {
+        const auto value = parameter->load (std::memory_order_relaxed);
+        return targetMapping != nullptr ? targetMapping (value) : value;
+    }
+
+    // Steps 1 to 3 of preparation; the caller prepares its filter sets in between (see prepare()).
+    template <typename PrepareSets, typename UpdateFilters>
+    void prepare (const juce::dsp::ProcessSpec& spec, double tailSeconds, float (*targetMapping) (float),
+                  PrepareSets&& prepareSets, UpdateFilters&& updateFilters)
+    {
+        sampleRate = spec.sampleRate;
+        gate.prepare (sampleRate, tailSeconds);
+        prepareSets();
+        smoother.reset (sampleRate, static_cast<double> (rampLength));
+        const auto value = loadTarget (targetMapping);
+        smoother.setCurrentAndTargetValue (value);
+        updateFilters (value);
+    }
+
+    // The block procedure. Returns after leaving the buffer untouched (at rest at 0 dB), after
+    // writing silence (gate closed), or after running the sets on the block.
+    template <typename UpdateFilters, typename RunSets, typename ResetSets>
+    void process (juce::AudioBuffer<float>& buffer, float (*targetMapping) (float),
+                  UpdateFilters&& updateFilters, RunSets&& runSets, ResetSets&& resetSets)
+    {
+        const auto numSamples = buffer.getNumSamples();
+        smoother.setTargetValue (loadTarget (targetMapping));
+
+        const bool wasRamping = smoother.isSmoothing();
+        const auto value = smoother.skip (numSamples);
+
+        if (! wasRamping && value == 0.0f)
+            return;
+
+        if (wasRamping)
+            updateFilters (value);
+
+        const auto peak = buffer.hasBeenCleared() ? 0.0f : buffer.getMagnitude (0, numSamples);
+
+        if (peak > gate.threshold)
+        {
+            gate.silentCount = 0;
+            gate.silent = false;
+        }
+        else
+        {
+            if (! gate.silent)
+            {
+                gate.silentCount += numSamples;
+                if (gate.silentCount < gate.tailLength)
+                {
+                    runSets (buffer, value);
+                    return;
+                }
+                gate.silent = true;
+            }
+
+            resetSets();
+            if (! buffer.hasBeenCleared())
+                buffer.clear();
+            return;
+        }
+
+        runSets (buffer, value);
+    }
+
+    void reset() noexcept { gate.reset(); }
+
+    // Runs one filter set over the whole block in place.
+    static void run (AudioUtils::FilterSet& set, juce::AudioBuffer<float>& buffer) noexcept
+    {
+        juce::dsp::AudioBlock<float> block (buffer);
+        set.process (juce::dsp::ProcessContextReplacing<float> (block));
+    }
+};

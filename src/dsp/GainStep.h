@@ -1,0 +1,25 @@
+#pragma once
+
+#include "dsp/AudioProcessingStep.h"
+
+#include <atomic>
+
+// Output gain: applies `outputGain` (dB) to every channel and glides to a new setting over
+// 50 ms as a straight line of the linear gain factor.
+class GainStep : public AudioProcessingStep
+{
+public:
+    explicit GainStep (std::atomic<float>* outputGainValue);
+
+    using AudioProcessingStep::process;
+
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void process (juce::AudioBuffer<float>& buffer) override;
+    void reset() override;
+
+private:
+    std::atomic<float>* parameter;
+    juce::SmoothedValue<float> smoother;
+    float rampLength = 0.05f;
+    double sampleRate = 0.0;
+};
