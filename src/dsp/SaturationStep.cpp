@@ -1,0 +1,142 @@
+#include "dsp/SaturationStep.h"
+
+#include <cmath>
+
+namespace
+{
+    // One shaped sample; makeUpMinusOne is the gain factor of the make-up level minus 1.
+    inline float shapeSample (float x, float a, float makeUpMinusOne) noexcept
+    {
+        const auto v = (1.0f + SaturationStep::preDrive * a) * x;
+        const auto t = std::tanh ((1.0f + SaturationStep::drive * a) * v);
+        const auto w = (1.0f + 0.6f * SaturationStep::softening) * t / (1.0f + SaturationStep::levelCompensation * a)
+                       - a * SaturationStep::softening * v * std::abs (v);
+        const auto s = (1.0f + makeUpMinusOne * a) * w;
+        const auto m = SaturationStep::wetScale * a;
+        return (1.0f - m) * x + m * s;
+    }
+}
+
+SaturationStep::SaturationStep (std::atomic<float>* colourValue, std::atomic<float>* analogValue,
+                                std::function<void (int)> latencyCallback)
+    : AudioProcessingStep (std::move (latencyCallback)),
+      colour (colourValue),
+      analog (analogValue),
+      makeUpMinusOne (AudioUtils::decibelsToGain (makeUpDecibels) - 1.0f)
+{
+}
+
+float SaturationStep::shape (float x, float amount) noexcept
+{
+    return shapeSample (x, amount, AudioUtils::decibelsToGain (makeUpDecibels) - 1.0f);
+}
+
+float SaturationStep::loadAmount() const noexcept
+{
+    // Written so that a switch value that is not a number also counts as off.
+    if (! (analog->load (std::memory_order_relaxed) >= 0.5f))
+        return 0.0f;
+
+    return colour->load (std::memory_order_relaxed) / 100.0f;
+}
+
+void SaturationStep::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    sampleRate = spec.sampleRate;
+
+    oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
+        static_cast<size_t> (spec.numChannels), 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true);
+    oversampler->setUsingIntegerLatency (true);
+    oversampler->initProcessing (static_cast<size_t> (spec.maximumBlockSize));
+
+    const auto latency = oversampler->getLatencyInSamples();
+    if (onLatencyChanged)
+        onLatencyChanged (static_cast<int> (latency));
+
+    const auto factor = oversampler->getOversamplingFactor();
+    smoother.reset (static_cast<double> (factor) * sampleRate, static_cast<double> (rampLength));
+    smoother.setCurrentAndTargetValue (loadAmount());
+
+    amounts.resize (factor * static_cast<size_t> (spec.maximumBlockSize));
+
+    lowTone.prepare (spec);
+    highTone.prepare (spec);
+    updateEQFilters (smoother.getCurrentValue());
+}
+
+void SaturationStep::process (juce::AudioBuffer<float>& buffer)
+{
+    smoother.setTargetValue (loadAmount());
+
+    juce::dsp::AudioBlock<float> block (buffer);
+    auto oversampled = oversampler->processSamplesUp (block);
+
+    // The oversampler's buffers hold every prepared channel; only the block's own need shaping.
+    const auto numChannels = juce::jmin (oversampled.getNumChannels(), block.getNumChannels());
+    const bool wasRamping = smoother.isSmoothing();
+
+    if (wasRamping)
+        shapeRamping (oversampled, numChannels, oversampled.getNumSamples());
+    else if (const auto amount = smoother.getCurrentValue(); amount > 0.0f)
+        shapeAtRest (oversampled, numChannels, amount);
+
+    oversampler->processSamplesDown (block);
+
+    const auto amountAfter = smoother.getCurrentValue();
+    if (amountAfter > 0.0f)
+    {
+        if (wasRamping)
+            updateEQFilters (amountAfter);
+
+        const juce::dsp::ProcessContextReplacing<float> context (block);
+        lowTone.process (context);
+        highTone.process (context);
+    }
+}
+
+void SaturationStep::shapeAtRest (juce::dsp::AudioBlock<float>& block, size_t numChannels, float amount) const noexcept
+{
+    const auto numSamples = block.getNumSamples();
+    const auto makeUp = makeUpMinusOne;
+
+    for (size_t channel = 0; channel < numChannels; ++channel)
+    {
+        auto* samples = block.getChannelPointer (channel);
+        for (size_t i = 0; i < numSamples; ++i)
+            samples[i] = shapeSample (samples[i], amount, makeUp);
+    }
+}
+
+void SaturationStep::shapeRamping (juce::dsp::AudioBlock<float>& block, size_t numChannels, size_t numSamples) noexcept
+{
+    for (size_t i = 0; i < numSamples; ++i)
+        amounts[i] = smoother.getNextValue();
+
+    const auto makeUp = makeUpMinusOne;
+    const auto* amount = amounts.data();
+
+    for (size_t channel = 0; channel < numChannels; ++channel)
+    {
+        auto* samples = block.getChannelPointer (channel);
+        for (size_t i = 0; i < numSamples; ++i)
+            if (amount[i] > 0.0f)
+                samples[i] = shapeSample (samples[i], amount[i], makeUp);
+    }
+}
+
+void SaturationStep::updateEQFilters (float amount) const
+{
+    const auto lowGain = juce::jmax (AudioUtils::minimumDesignGain, (lowToneFloor - 1.0f) * amount + 1.0f);
+    const auto highGain = juce::jmax (AudioUtils::minimumDesignGain, (highToneFloor - 1.0f) * amount + 1.0f);
+
+    AudioUtils::assignCoefficients (lowTone, AudioUtils::makeLowShelf (sampleRate, lowToneFrequency, lowToneQ, lowGain));
+    AudioUtils::assignCoefficients (highTone,
+                                    AudioUtils::makeHighShelf (sampleRate, highToneFrequency, highToneQ, highGain));
+}
+
+void SaturationStep::reset()
+{
+    oversampler->reset();
+    lowTone.reset();
+    highTone.reset();
+}

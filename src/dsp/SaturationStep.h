@@ -1,0 +1,68 @@
+#pragma once
+
+#include "dsp/AudioProcessingStep.h"
+#include "dsp/AudioUtils.h"
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+// Analogue colour: a four-times oversampled, odd-symmetric tanh waveshaper mixed with the dry
+// signal in proportion to the amount a (`colorAmount` / 100 while `analogEnabled` is on, else
+// 0), followed at the host rate by two gentle shelving cuts at 70 Hz and 11.5 kHz that deepen
+// with a. The oversampling runs on every block and delays the signal by a whole number of
+// samples, which the step reports through onLatencyChanged in prepare().
+class SaturationStep : public AudioProcessingStep
+{
+public:
+    SaturationStep (std::atomic<float>* colourValue, std::atomic<float>* analogValue,
+                    std::function<void (int)> latencyCallback);
+
+    using AudioProcessingStep::process;
+
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void process (juce::AudioBuffer<float>& buffer) override;
+    void reset() override;
+
+    // Redesigns both tone shelves for the amount a (0 to 1).
+    void updateEQFilters (float amount) const;
+
+    // The waveshaper for one sample at amount a, in single precision. Odd in x; the identity at
+    // a = 0; at a = 1 it is 1.38 * (0.8 tanh (2x) - 0.2 x |x|).
+    static float shape (float x, float amount) noexcept;
+
+    // Shaper constants.
+    static constexpr float preDrive = 0.0f;
+    static constexpr float drive = 1.0f;
+    static constexpr float levelCompensation = 0.4f;
+    static constexpr float softening = 0.2f;
+    static constexpr float makeUpDecibels = 2.8f;
+    static constexpr float wetScale = 1.0f;
+
+private:
+    float loadAmount() const noexcept;
+    void shapeAtRest (juce::dsp::AudioBlock<float>& block, size_t numChannels, float amount) const noexcept;
+    void shapeRamping (juce::dsp::AudioBlock<float>& block, size_t numChannels, size_t numSamples) noexcept;
+
+    std::atomic<float>* colour;   // 0 to 100; not owned, the parameter tree outlives the step
+    std::atomic<float>* analog;   // 0 or 1; not owned
+    float makeUpMinusOne;         // gain factor of makeUpDecibels, minus 1
+
+    double sampleRate = 0.0;
+    juce::SmoothedValue<float> smoother;   // linear, the amount a, one step per oversampled sample
+    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+
+    // updateEQFilters() is const: it only rewrites the sets' shared coefficients.
+    mutable AudioUtils::FilterSet lowTone;
+    float lowToneFrequency = 70.0f;
+    float lowToneQ = 0.707f;
+    float lowToneFloor = 0.73f;   // linear gain factor of the low shelf at a = 1
+
+    mutable AudioUtils::FilterSet highTone;
+    float highToneFrequency = 11500.0f;
+    float highToneQ = 0.67f;
+    float highToneFloor = 0.66f;  // linear gain factor of the high shelf at a = 1
+
+    std::vector<float> amounts;   // one amount per oversampled sample while the amount ramps
+    float rampLength = 0.05f;     // seconds for a full ramp of the amount
+};
