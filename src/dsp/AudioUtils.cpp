@@ -66,7 +66,7 @@ Biquad makePeak (double sampleRate, float frequency, float q, float gainFactor) 
     return { 1.0f + alphaTimesA, c2, 1.0f - alphaTimesA, 1.0f + alphaOverA, c2, 1.0f - alphaOverA };
 }
 
-void assignCoefficients (FilterSet& set, const Biquad& biquad) noexcept
+void assignCoefficients (const FilterSet& set, const Biquad& biquad) noexcept
 {
     // Coefficients::operator= normalises by a0 into the object's existing storage, which was
     // sized for a biquad when the object was created.

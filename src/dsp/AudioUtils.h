@@ -30,6 +30,7 @@ namespace AudioUtils
 
     // Writes a design into the set's shared coefficient object, normalised by a0. The values are
     // copied into the existing object (no new object, no allocation), so every channel filter
-    // uses them from its next sample on and keeps its state.
-    void assignCoefficients (FilterSet& set, const Biquad& biquad) noexcept;
+    // uses them from its next sample on and keeps its state. The set itself is not modified (only
+    // the object it shares), so a step can redesign its filters from a const member function.
+    void assignCoefficients (const FilterSet& set, const Biquad& biquad) noexcept;
 }

@@ -1,0 +1,61 @@
+#include "BenchSupport.h"
+#include "dsp/Bell2kHzStep.h"
+#include "dsp/Bell500HzStep.h"
+#include "dsp/HiShelfStep.h"
+#include "dsp/LowShelfStep.h"
+#include "dsp/TiltStep.h"
+
+// The five filter steps at rest (argument: the parameter in dB; 0 is the bypass) and ramping.
+template <typename Step>
+static void FilterStep_AtRest (benchmark::State& state)
+{
+    std::atomic<float> db { static_cast<float> (state.range (0)) };
+    Step step (&db);
+    step.prepare ({ bench::sampleRate, bench::blockSize, bench::channels });
+    juce::AudioBuffer<float> source (bench::channels, bench::blockSize), buffer (bench::channels, bench::blockSize);
+    long long position = 0;
+    bench::fillSignal (source, position);
+
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (source, true);
+        step.process (buffer);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    bench::setSampleCounters (state);
+}
+
+template <typename Step>
+static void FilterStep_Ramping (benchmark::State& state)
+{
+    std::atomic<float> db { 6.0f };
+    Step step (&db);
+    step.prepare ({ bench::sampleRate, bench::blockSize, bench::channels });
+    juce::AudioBuffer<float> source (bench::channels, bench::blockSize), buffer (bench::channels, bench::blockSize);
+    long long position = 0;
+    bench::fillSignal (source, position);
+    bool up = false;
+
+    for (auto _ : state)
+    {
+        // A new target every block keeps the smoother ramping, and between two boosts the bells
+        // redesign and run all three of their sets (their most expensive case).
+        up = ! up;
+        db = up ? 6.0f : 2.0f;
+        buffer.makeCopyOf (source, true);
+        step.process (buffer);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    bench::setSampleCounters (state);
+}
+
+BENCHMARK_TEMPLATE (FilterStep_AtRest, LowShelfStep)->Arg (0)->Arg (6);
+BENCHMARK_TEMPLATE (FilterStep_Ramping, LowShelfStep);
+BENCHMARK_TEMPLATE (FilterStep_AtRest, Bell500HzStep)->Arg (0)->Arg (6);
+BENCHMARK_TEMPLATE (FilterStep_Ramping, Bell500HzStep);
+BENCHMARK_TEMPLATE (FilterStep_AtRest, Bell2kHzStep)->Arg (0)->Arg (6);
+BENCHMARK_TEMPLATE (FilterStep_Ramping, Bell2kHzStep);
+BENCHMARK_TEMPLATE (FilterStep_AtRest, HiShelfStep)->Arg (0)->Arg (6);
+BENCHMARK_TEMPLATE (FilterStep_Ramping, HiShelfStep);
+BENCHMARK_TEMPLATE (FilterStep_AtRest, TiltStep)->Arg (0)->Arg (6);
+BENCHMARK_TEMPLATE (FilterStep_Ramping, TiltStep);

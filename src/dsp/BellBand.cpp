@@ -1,0 +1,70 @@
+#include "dsp/BellBand.h"
+
+BellBand::BellBand (std::atomic<float>* parameterValue, const Tuning& bellTuning) noexcept
+    : core (parameterValue),
+      tuning (bellTuning)
+{
+}
+
+void BellBand::prepare (const juce::dsp::ProcessSpec& spec, double tailSeconds)
+{
+    core.prepare (
+        spec, tailSeconds, nullptr,
+        [this, &spec]
+        {
+            mainSet.prepare (spec);
+            lowCompanionSet.prepare (spec);
+            highCompanionSet.prepare (spec);
+        },
+        [this] (float value) { update (value); });
+}
+
+void BellBand::process (juce::AudioBuffer<float>& buffer) noexcept
+{
+    core.process (
+        buffer, nullptr, [this] (float value) { update (value); },
+        [this] (juce::AudioBuffer<float>& block, float value) { run (block, value); }, [this] { resetSets(); });
+}
+
+void BellBand::reset() noexcept
+{
+    resetSets();
+    core.reset();
+}
+
+void BellBand::update (float value) const noexcept
+{
+    const auto boosting = value > 0.0f;
+    const auto q = boosting ? tuning.boostQ : tuning.cutQ;
+    AudioUtils::assignCoefficients (
+        mainSet, AudioUtils::makePeak (core.sampleRate, tuning.centreFrequency, q, AudioUtils::decibelsToGain (value)));
+
+    if (! boosting)
+        return;
+
+    const auto companionGain = AudioUtils::decibelsToGain (-tuning.companionGainRatio * value);
+    AudioUtils::assignCoefficients (
+        lowCompanionSet,
+        AudioUtils::makePeak (core.sampleRate, tuning.lowCompanionFrequency, tuning.companionQ, companionGain));
+    AudioUtils::assignCoefficients (
+        highCompanionSet,
+        AudioUtils::makePeak (core.sampleRate, tuning.highCompanionFrequency, tuning.companionQ, companionGain));
+}
+
+void BellBand::run (juce::AudioBuffer<float>& buffer, float value) noexcept
+{
+    FilterStepCore::run (mainSet, buffer);
+
+    if (value > 0.0f)
+    {
+        FilterStepCore::run (lowCompanionSet, buffer);
+        FilterStepCore::run (highCompanionSet, buffer);
+    }
+}
+
+void BellBand::resetSets() noexcept
+{
+    mainSet.reset();
+    lowCompanionSet.reset();
+    highCompanionSet.reset();
+}

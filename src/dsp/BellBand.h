@@ -1,0 +1,45 @@
+#pragma once
+
+#include "dsp/FilterStepCore.h"
+
+#include <atomic>
+
+// Everything a bell step does, for a given tuning: a peak at the centre and, only while the band
+// boosts, two dips of a fraction of the boost below and above the centre. The two bell steps
+// each own one and differ only in their tuning and tail length.
+class BellBand
+{
+public:
+    struct Tuning
+    {
+        float centreFrequency;         // Hz
+        float lowCompanionFrequency;   // Hz
+        float highCompanionFrequency;  // Hz
+        float companionGainRatio;      // companion gain = -ratio x boost (dB)
+        float boostQ;                  // Q of the peak for values above 0
+        float cutQ;                    // Q of the peak for values of 0 or below
+        float companionQ;
+    };
+
+    BellBand (std::atomic<float>* parameterValue, const Tuning& bellTuning) noexcept;
+
+    void prepare (const juce::dsp::ProcessSpec& spec, double tailSeconds);
+    void process (juce::AudioBuffer<float>& buffer) noexcept;
+    void reset() noexcept;
+
+    // Redesigns the peak from a smoothed value in dB and, if it boosts, the companions too; while
+    // it cuts, the companions keep the coefficients that they last had.
+    void update (float value) const noexcept;
+
+private:
+    // Runs the peak, then (only while boosting) the low and the high companion. Idle companions
+    // keep their filter state and resume from it at the next boost.
+    void run (juce::AudioBuffer<float>& buffer, float value) noexcept;
+    void resetSets() noexcept;
+
+    FilterStepCore core;
+    AudioUtils::FilterSet mainSet;
+    AudioUtils::FilterSet lowCompanionSet;
+    AudioUtils::FilterSet highCompanionSet;
+    const Tuning tuning;
+};

@@ -1,0 +1,36 @@
+#include "dsp/HiShelfStep.h"
+
+HiShelfStep::HiShelfStep (std::atomic<float>* parameterValue)
+    : core (parameterValue)
+{
+}
+
+void HiShelfStep::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    core.prepare (
+        spec, getTailLengthSeconds(), nullptr, [this, &spec] { mainSet.prepare (spec); },
+        [this] (float value) { updateFilter (value); });
+}
+
+void HiShelfStep::process (juce::AudioBuffer<float>& buffer)
+{
+    core.process (
+        buffer, nullptr, [this] (float value) { updateFilter (value); },
+        [this] (juce::AudioBuffer<float>& block, float) { FilterStepCore::run (mainSet, block); },
+        [this] { mainSet.reset(); });
+}
+
+void HiShelfStep::reset()
+{
+    mainSet.reset();
+    core.reset();
+}
+
+double HiShelfStep::getTailLengthSeconds() const { return 0.2; }
+
+void HiShelfStep::updateFilter (float value) const
+{
+    const auto q = value > 0.0f ? boostQ : cutQ;
+    AudioUtils::assignCoefficients (
+        mainSet, AudioUtils::makeHighShelf (core.sampleRate, frequency, q, AudioUtils::decibelsToGain (value)));
+}

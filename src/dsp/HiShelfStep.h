@@ -1,0 +1,30 @@
+#pragma once
+
+#include "dsp/AudioProcessingStep.h"
+#include "dsp/FilterStepCore.h"
+
+#include <atomic>
+
+// High shelf at 12 kHz, driven by `hiShelfGain` (dB), with the same Q for boosts and cuts.
+class HiShelfStep : public AudioProcessingStep
+{
+public:
+    explicit HiShelfStep (std::atomic<float>* parameterValue);
+
+    using AudioProcessingStep::process;
+
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void process (juce::AudioBuffer<float>& buffer) override;
+    void reset() override;
+    double getTailLengthSeconds() const override;
+
+    // Redesigns the shelf from a smoothed value in dB.
+    void updateFilter (float value) const;
+
+private:
+    FilterStepCore core;
+    AudioUtils::FilterSet mainSet;
+    const float frequency = 12000.0f;
+    const float boostQ = 1.0f;
+    const float cutQ = 1.0f;
+};

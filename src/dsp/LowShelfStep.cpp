@@ -1,0 +1,41 @@
+#include "dsp/LowShelfStep.h"
+
+LowShelfStep::LowShelfStep (std::atomic<float>* parameterValue)
+    : core (parameterValue)
+{
+}
+
+float LowShelfStep::mapTarget (float parameterValue) noexcept
+{
+    return parameterValue > 0.0f ? 3.7f * parameterValue / 6.0f : parameterValue;
+}
+
+void LowShelfStep::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    core.prepare (
+        spec, getTailLengthSeconds(), &LowShelfStep::mapTarget, [this, &spec] { mainSet.prepare (spec); },
+        [this] (float value) { updateFilter (value); });
+}
+
+void LowShelfStep::process (juce::AudioBuffer<float>& buffer)
+{
+    core.process (
+        buffer, &LowShelfStep::mapTarget, [this] (float value) { updateFilter (value); },
+        [this] (juce::AudioBuffer<float>& block, float) { FilterStepCore::run (mainSet, block); },
+        [this] { mainSet.reset(); });
+}
+
+void LowShelfStep::reset()
+{
+    mainSet.reset();
+    core.reset();
+}
+
+double LowShelfStep::getTailLengthSeconds() const { return 0.45; }
+
+void LowShelfStep::updateFilter (float value) const
+{
+    const auto q = value > 0.0f ? boostQ : cutQ;
+    AudioUtils::assignCoefficients (
+        mainSet, AudioUtils::makeLowShelf (core.sampleRate, frequency, q, AudioUtils::decibelsToGain (value)));
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "dsp/AudioProcessingStep.h"
+#include "dsp/FilterStepCore.h"
+
+#include <atomic>
+
+// Low shelf at 80 Hz, driven by `lowShelfGain` (dB). Boosts are scaled down to 3.7/6 of the
+// setting and use a higher Q than cuts, so a full boost gives a tight +3.7 dB shelf while a full
+// cut gives a broad -6 dB one.
+class LowShelfStep : public AudioProcessingStep
+{
+public:
+    explicit LowShelfStep (std::atomic<float>* parameterValue);
+
+    using AudioProcessingStep::process;
+
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void process (juce::AudioBuffer<float>& buffer) override;
+    void reset() override;
+    double getTailLengthSeconds() const override;
+
+    // Redesigns the shelf from a smoothed value in dB (already mapped by mapTarget).
+    void updateFilter (float value) const;
+
+    // The value that the smoother follows for a parameter value: boosts times 3.7/6, cuts as they are.
+    static float mapTarget (float parameterValue) noexcept;
+
+private:
+    FilterStepCore core;
+    AudioUtils::FilterSet mainSet;
+    const float frequency = 80.0f;
+    const float boostQ = 2.2f;
+    const float cutQ = 1.0f;
+};

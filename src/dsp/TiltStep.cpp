@@ -1,0 +1,57 @@
+#include "dsp/TiltStep.h"
+
+#include <cmath>
+
+TiltStep::TiltStep (std::atomic<float>* parameterValue)
+    : core (parameterValue)
+{
+}
+
+void TiltStep::prepare (const juce::dsp::ProcessSpec& spec)
+{
+    core.prepare (
+        spec, getTailLengthSeconds(), nullptr,
+        [this, &spec]
+        {
+            lowSet.prepare (spec);
+            highSet.prepare (spec);
+        },
+        [this] (float value) { updateFilters (value); });
+}
+
+void TiltStep::process (juce::AudioBuffer<float>& buffer)
+{
+    core.process (
+        buffer, nullptr, [this] (float value) { updateFilters (value); },
+        [this] (juce::AudioBuffer<float>& block, float)
+        {
+            FilterStepCore::run (lowSet, block);
+            FilterStepCore::run (highSet, block);
+        },
+        [this] { resetSets(); });
+}
+
+void TiltStep::reset()
+{
+    resetSets();
+    core.reset();
+}
+
+double TiltStep::getTailLengthSeconds() const { return 0.25; }
+
+void TiltStep::updateFilters (float value) const
+{
+    // g >= 1; the side that the tilt lowers gets 1/g, the other g.
+    const auto g = AudioUtils::decibelsToGain (std::abs (value));
+    const auto lowGain = value > 0.0f ? 1.0f / g : g;
+    const auto highGain = value > 0.0f ? g : 1.0f / g;
+
+    AudioUtils::assignCoefficients (lowSet, AudioUtils::makeLowShelf (core.sampleRate, pivotFrequency, q, lowGain));
+    AudioUtils::assignCoefficients (highSet, AudioUtils::makeHighShelf (core.sampleRate, pivotFrequency, q, highGain));
+}
+
+void TiltStep::resetSets() noexcept
+{
+    lowSet.reset();
+    highSet.reset();
+}

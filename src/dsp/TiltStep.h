@@ -1,0 +1,34 @@
+#pragma once
+
+#include "dsp/AudioProcessingStep.h"
+#include "dsp/FilterStepCore.h"
+
+#include <atomic>
+
+// Spectral tilt around 650 Hz, driven by `tiltGain` (dB): a low and a high shelf at the pivot
+// with opposite gains, so a setting of +x dB lowers the lows by x dB and raises the highs by
+// x dB (the reverse for negative settings) while the pivot stays at 0 dB.
+class TiltStep : public AudioProcessingStep
+{
+public:
+    explicit TiltStep (std::atomic<float>* parameterValue);
+
+    using AudioProcessingStep::process;
+
+    void prepare (const juce::dsp::ProcessSpec& spec) override;
+    void process (juce::AudioBuffer<float>& buffer) override;
+    void reset() override;
+    double getTailLengthSeconds() const override;
+
+    // Redesigns both shelves from a smoothed tilt in dB.
+    void updateFilters (float value) const;
+
+private:
+    void resetSets() noexcept;
+
+    FilterStepCore core;
+    AudioUtils::FilterSet lowSet;
+    AudioUtils::FilterSet highSet;
+    const float pivotFrequency = 650.0f;
+    const float q = 0.4f;
+};
