@@ -66,3 +66,24 @@ add_library(talvo::shared ALIAS talvo_shared)
 target_link_libraries(talvo_shared INTERFACE talvo)
 target_include_directories(talvo_shared INTERFACE $<TARGET_PROPERTY:talvo,INCLUDE_DIRECTORIES>)
 target_compile_definitions(talvo_shared INTERFACE $<TARGET_PROPERTY:talvo,COMPILE_DEFINITIONS>)
+
+# The editor's pictures, compiled in as BinaryData (drawn by tools/artwork). Code includes
+# "BinaryData.h"; the order is the resources' fixed order, temp_binary_data_0 to _12.
+include(${CMAKE_CURRENT_LIST_DIR}/EmbedResources.cmake)
+talvo_embed_resources(talvo
+    NAMESPACE BinaryData
+    OUTPUT_DIR "${PROJECT_BINARY_DIR}/generated/BinaryData"
+    RESOURCES
+        backgroundImage      resources/backgroundImage.png
+        bell2kHzKnobStrip    resources/bell2kHzKnobStrip.png
+        hiShelfKnobStrip     resources/hiShelfKnobStrip.png
+        lowShelfKnobStrip    resources/lowShelfKnobStrip.png
+        bell500HzKnobStrip   resources/bell500HzKnobStrip.png
+        analogSwitchOnImage  resources/analogSwitchOnImage.png
+        analogSwitchOffImage resources/analogSwitchOffImage.png
+        colorAmountKnobStrip resources/colorAmountKnobStrip.png
+        outputGainKnobStrip  resources/outputGainKnobStrip.png
+        tiltKnobStrip        resources/tiltKnobStrip.png
+        infoButtonOverImage  resources/infoButtonOverImage.png
+        infoButtonImage      resources/infoButtonImage.png
+        infoLogoImage        resources/infoLogoImage.png)
