@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <thread>
 
 namespace
@@ -105,6 +106,11 @@ struct StripLayout
     bool vertical;
     int leftover;
 };
+
+void PrintTo (const StripLayout& layout, std::ostream* os)
+{
+    *os << (layout.vertical ? "vertical" : "horizontal") << " strip, " << layout.leftover << " pixels left over";
+}
 
 struct KnobFrames : KnobFixture, ::testing::WithParamInterface<StripLayout>
 {

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -37,6 +38,8 @@ struct Direction
     bool reversed;
     const char* name;
 };
+
+void PrintTo (const Direction& d, std::ostream* os) { *os << d.name; }
 
 using MeterCase = std::tuple<Direction, float>;
 
