@@ -1,0 +1,48 @@
+#pragma once
+
+#include "plugin/AppState.h"
+#include "ui/components/StyledComponent.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+// An on/off switch drawn as one of two pictures, stretched over the whole switch. A toggle
+// button bound to one parameter fills the component.
+class ImageSwitch : public juce::Component, public StyledComponent
+{
+public:
+    // Draws the picture for the button's toggle state; hovering and pressing change nothing.
+    class CustomLookAndFeel : public juce::LookAndFeel_V4
+    {
+    public:
+        explicit CustomLookAndFeel (ImageSwitch* ownerToDrawFor);
+
+        void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool shouldDrawButtonAsHighlighted,
+                               bool shouldDrawButtonAsDown) override;
+
+    private:
+        ImageSwitch* owner;
+    };
+
+    // A parameter ID that names no parameter of the tree leaves the switch toggling its picture
+    // but bound to nothing.
+    ImageSwitch (AppState& appStateToUse, const StylesStore& stylesToUse, const juce::String& parameterIdToUse,
+                 juce::Image imageWhenOn, juce::Image imageWhenOff);
+    ~ImageSwitch() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+private:
+    AppState& appState;
+    juce::String parameterId;
+    juce::Image onImage;
+    juce::Image offImage;
+    std::unique_ptr<CustomLookAndFeel> lookAndFeel;
+    std::unique_ptr<juce::ToggleButton> button;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImageSwitch)
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "plugin/AppState.h"
+#include "ui/components/StyledComponent.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+// A knob drawn from a filmstrip: one image holding the knob at evenly spaced positions, frame
+// after frame. A rotary slider bound to one parameter fills the component; when it paints, the
+// frame for its position is cut out of the strip and stretched over the whole knob.
+class StripImageRotary : public StyledComponent, public juce::Component
+{
+public:
+    // Draws the slider as the strip frame that matches its position, and nothing else.
+    class StripImageLookAndFeel : public juce::LookAndFeel_V4
+    {
+    public:
+        explicit StripImageLookAndFeel (StripImageRotary* ownerToDrawFor);
+
+        void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
+                               float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
+
+    private:
+        StripImageRotary* owner;
+    };
+
+    // numFrames must be at least 1 for a valid image. A parameter ID that names no parameter of
+    // the tree leaves the knob working but unbound.
+    StripImageRotary (AppState& appStateToUse, const StylesStore& stylesToUse, const juce::String& parameterIdToUse,
+                      juce::Image stripImageToUse, int numFramesInStrip, bool framesStackedVertically);
+    ~StripImageRotary() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+private:
+    AppState& appState;
+    juce::String parameterId;
+    juce::Image stripImage;
+    int numFrames;
+    bool verticalStrip;
+    std::unique_ptr<juce::Slider> slider;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    std::unique_ptr<StripImageLookAndFeel> lookAndFeel;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StripImageRotary)
+};
