@@ -2,7 +2,7 @@
 # it uses. The plug-in formats, the tests, the benchmarks and the tools all link it through
 # talvo::shared, which also carries the JUCE definitions and include folders.
 
-set(TALVO_PLUGIN_FORMATS "" CACHE INTERNAL "")
+set(TALVO_PLUGIN_FORMATS VST3 LV2 Standalone)
 
 juce_add_plugin(talvo
     PRODUCT_NAME "TALVO"
@@ -40,8 +40,8 @@ target_compile_definitions(talvo PUBLIC
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
-    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
     JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
     JucePlugin_LV2URI="urn:talvo-audio:talvo"
     TALVO_VERSION_STRING="${PROJECT_VERSION}")
 
@@ -56,7 +56,6 @@ target_link_libraries(talvo
         juce::juce_dsp
         juce::juce_gui_extra
         juce::juce_recommended_config_flags
-        juce::juce_recommended_lto_flags
     PUBLIC
         PkgConfig::TALVO_AUDIO_CODECS)
 

@@ -24,7 +24,7 @@ TALVO_DEB_PACKAGES=(
     libxinerama-dev libxcursor-dev libxext-dev libgl-dev
     libflac-dev libvorbis-dev
     libgtest-dev libgmock-dev googletest libbenchmark-dev
-    xvfb xauth
+    xvfb xauth fonts-dejavu-core
     clang libclang-rt-14-dev
 )
 

@@ -80,6 +80,10 @@ public:
         listeners.erase (id);
     }
 
+    // The reading the value moves toward, and the smoothed value listeners see.
+    T getTargetValue() const noexcept { return targetValue.load(); }
+    T getCurrentValue() const noexcept { return currentValue.load(); }
+
 private:
     // Lets the unit tests run a smoothing step or a timer tick without a message loop.
     friend struct ValueARMonitorTestAccess;

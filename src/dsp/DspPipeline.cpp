@@ -1,0 +1,149 @@
+#include "dsp/DspPipeline.h"
+
+#include "dsp/Bell2kHzStep.h"
+#include "dsp/Bell500HzStep.h"
+#include "dsp/GainStep.h"
+#include "dsp/HiShelfStep.h"
+#include "dsp/LowShelfStep.h"
+#include "dsp/SaturationStep.h"
+#include "dsp/TiltStep.h"
+#include "metering/LevelMeter.h"
+#include "plugin/AppState.h"
+
+DspPipeline::DspPipeline (AppState& state, std::function<void (int)> latencyCallback)
+    : appState (state), onLatencyChanged (std::move (latencyCallback))
+{
+    bypassDelay.setMaximumDelayInSamples (0);
+    setupProcessingSteps();
+}
+
+DspPipeline::~DspPipeline() = default;
+
+void DspPipeline::setupProcessingSteps()
+{
+    auto& parameters = appState.parameters;
+    lowShelf = std::make_unique<LowShelfStep> (parameters.getRawParameterValue ("lowShelfGain"));
+    bell500Hz = std::make_unique<Bell500HzStep> (parameters.getRawParameterValue ("bell500HzGain"));
+    bell2kHz = std::make_unique<Bell2kHzStep> (parameters.getRawParameterValue ("bell2kHzGain"));
+    hiShelf = std::make_unique<HiShelfStep> (parameters.getRawParameterValue ("hiShelfGain"));
+    tilt = std::make_unique<TiltStep> (parameters.getRawParameterValue ("tiltGain"));
+    saturation = std::make_unique<SaturationStep> (parameters.getRawParameterValue ("colorAmount"),
+                                                   parameters.getRawParameterValue ("analogEnabled"),
+                                                   [this] (int latency) { handleLatency (latency); });
+    gain = std::make_unique<GainStep> (parameters.getRawParameterValue ("outputGain"));
+
+    inputMeter = std::make_unique<LevelMeter>();
+    outputMeter = std::make_unique<LevelMeter>();
+}
+
+void DspPipeline::prepare (double sampleRate, int samplesPerBlock, int numChannels)
+{
+    juce::Logger::outputDebugString ("prepareToPlay called: sampleRate=" + juce::String (sampleRate)
+                                     + ", samplesPerBlock=" + juce::String (samplesPerBlock));
+
+    if (lowShelf == nullptr || bell500Hz == nullptr || bell2kHz == nullptr || hiShelf == nullptr || tilt == nullptr
+        || saturation == nullptr || gain == nullptr || inputMeter == nullptr || outputMeter == nullptr)
+    {
+        juce::Logger::outputDebugString ("ERROR: Processing chain not properly initialized in prepareToPlay");
+        return;
+    }
+
+    prepared = sampleRate >= 44100.0 && numChannels > 0;
+    if (! prepared)
+        return;
+
+    const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32> (samplesPerBlock),
+                                        static_cast<juce::uint32> (numChannels) };
+
+    bypassDelay.setMaximumDelayInSamples (samplesPerBlock);
+    bypassDelay.prepare (spec);
+
+    for (auto* step : std::initializer_list<AudioProcessingStep*> { lowShelf.get(), bell500Hz.get(), bell2kHz.get(),
+                                                                    hiShelf.get(), tilt.get(), saturation.get(),
+                                                                    gain.get() })
+        step->prepare (spec);
+
+    inputMeter->level = 0.0f;
+    outputMeter->level = 0.0f;
+    appState.inputMonitor->clear();
+    appState.outputMonitor->clear();
+
+    notifyLatencyChanged (true);
+    juce::Logger::writeToLog ("prepareToPlay completed successfully");
+}
+
+void DspPipeline::handleLatency (int latency)
+{
+    latencySamples = latency;
+    notifyLatencyChanged (false);
+}
+
+void DspPipeline::notifyLatencyChanged (bool force)
+{
+    if (! force && latencySamples == reportedLatency)
+        return;
+
+    reportedLatency = latencySamples;
+    bypassDelay.setDelay (static_cast<float> (latencySamples));
+    onLatencyChanged (latencySamples);
+}
+
+void DspPipeline::process (juce::AudioBuffer<float>& buffer)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    if (! prepared || buffer.getNumSamples() < 1)
+    {
+        appState.inputMonitor->clear();
+        appState.outputMonitor->clear();
+        return;
+    }
+
+    inputMeter->read (buffer);
+    appState.inputMonitor->setTarget (inputMeter->level);
+
+    lowShelf->process (buffer);
+    bell500Hz->process (buffer);
+    bell2kHz->process (buffer);
+    hiShelf->process (buffer);
+    tilt->process (buffer);
+    saturation->process (buffer);
+    gain->process (buffer);
+
+    outputMeter->read (buffer);
+    appState.outputMonitor->setTarget (outputMeter->level);
+}
+
+void DspPipeline::processBypassed (juce::AudioBuffer<float>& buffer)
+{
+    const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = buffer.getNumChannels();
+
+    if (prepared && numSamples > 0 && numChannels > 0)
+    {
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            auto* samples = buffer.getWritePointer (channel);
+            for (int i = 0; i < numSamples; ++i)
+            {
+                bypassDelay.pushSample (channel, samples[i]);
+                samples[i] = bypassDelay.popSample (channel);
+            }
+        }
+    }
+
+    appState.inputMonitor->clear();
+    appState.outputMonitor->clear();
+}
+
+double DspPipeline::getTailLengthSeconds() const
+{
+    double tail = 0.0;
+    for (const auto* step : std::initializer_list<const AudioProcessingStep*> { lowShelf.get(), bell500Hz.get(),
+                                                                                bell2kHz.get(), hiShelf.get(),
+                                                                                tilt.get(), saturation.get(),
+                                                                                gain.get() })
+        if (step != nullptr)
+            tail = std::max (tail, step->getTailLengthSeconds());
+    return tail;
+}

@@ -1,0 +1,250 @@
+// Loads the built VST3 and LV2 bundles through JUCE's own plug-in hosting, as a DAW would, and
+// checks them against the published parameter set and against the in-process processor.
+
+#include "TestSignal.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+
+namespace
+{
+struct FormatCase
+{
+    const char* name;
+    const char* bundlePath;
+};
+
+std::unique_ptr<juce::AudioPluginFormat> makeFormat (const std::string& name)
+{
+    if (name == "VST3")
+        return std::make_unique<juce::VST3PluginFormat>();
+    return std::make_unique<juce::LV2PluginFormat>();
+}
+
+class PluginFormat : public ::testing::TestWithParam<FormatCase>
+{
+protected:
+    void SetUp() override
+    {
+        format = makeFormat (GetParam().name);
+        juce::OwnedArray<juce::PluginDescription> found;
+        format->findAllTypesForFile (found, GetParam().bundlePath);
+        ASSERT_EQ (found.size(), 1) << "no plug-in found in " << GetParam().bundlePath;
+        description = *found[0];
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> load (double rate = 48000.0, int block = 512)
+    {
+        juce::String error;
+        auto instance = format->createInstanceFromDescription (description, rate, block, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    static juce::AudioProcessorParameter* find (juce::AudioPluginInstance& instance, const juce::String& name)
+    {
+        for (auto* p : instance.getParameters())
+            if (p->getName (100) == name)
+                return p;
+        return nullptr;
+    }
+
+    std::unique_ptr<juce::AudioPluginFormat> format;
+    juce::PluginDescription description;
+};
+
+struct ParameterExpectation
+{
+    const char* name;
+    const char* defaultText;
+    const char* minText;
+    const char* maxText;
+    const char* label;
+};
+
+// What a host shows for each parameter, in the order it lists them.
+const ParameterExpectation expectedParameters[] = {
+    { "Hi-shelf Gain", "0.0", "-6.0", "6.0", "dB" },
+    { "Low-shelf Gain", "0.0", "-6.0", "6.0", "dB" },
+    { "Bell 500Hz Gain", "0.0", "-6.0", "6.0", "dB" },
+    { "Bell 2kHz Gain", "0.0", "-6.0", "6.0", "dB" },
+    { "Tilt Gain", "0.0", "-6.0", "6.0", "dB" },
+    { "Analog", "Off", "Off", "On", "" },
+    { "Color", "0", "0", "100", "%" },
+    { "Output Gain", "0.0", "-10.0", "10.0", "dB" },
+};
+
+struct Setting
+{
+    const char* id;
+    const char* name;
+    float plain, min, max;
+};
+
+// Non-default settings on every control, on each parameter's step grid.
+const Setting settings[] = {
+    { "hiShelfGain", "Hi-shelf Gain", 4.5f, -6.0f, 6.0f },
+    { "lowShelfGain", "Low-shelf Gain", 3.0f, -6.0f, 6.0f },
+    { "bell500HzGain", "Bell 500Hz Gain", -4.0f, -6.0f, 6.0f },
+    { "bell2kHzGain", "Bell 2kHz Gain", 2.5f, -6.0f, 6.0f },
+    { "tiltGain", "Tilt Gain", -1.5f, -6.0f, 6.0f },
+    { "analogEnabled", "Analog", 1.0f, 0.0f, 1.0f },
+    { "colorAmount", "Color", 70.0f, 0.0f, 100.0f },
+    { "outputGain", "Output Gain", -3.0f, -10.0f, 10.0f },
+};
+
+struct Reference
+{
+    int latency = -1;
+    std::vector<float> interleaved;
+};
+
+Reference renderReference (double rate, int block, int channels, int numBlocks)
+{
+    const auto out = juce::File::createTempFile (".raw");
+    juce::StringArray args { TALVO_REFERENCE_RENDER, out.getFullPathName(), juce::String (rate),
+                             juce::String (block), juce::String (channels), juce::String (numBlocks) };
+    for (const auto& s : settings)
+        args.add (juce::String (s.id) + "=" + juce::String (s.plain));
+
+    juce::ChildProcess child;
+    Reference ref;
+    if (! child.start (args, juce::ChildProcess::wantStdOut))
+        return ref;
+    const auto output = child.readAllProcessOutput();
+    child.waitForProcessToFinish (60000);
+    ref.latency = output.fromFirstOccurrenceOf ("latency ", false, false).getIntValue();
+
+    juce::MemoryBlock data;
+    out.loadFileAsData (data);
+    out.deleteFile();
+    ref.interleaved.resize (data.getSize() / sizeof (float));
+    std::memcpy (ref.interleaved.data(), data.getData(), ref.interleaved.size() * sizeof (float));
+    return ref;
+}
+}
+
+TEST_P (PluginFormat, ListsTheEightParametersAsAHostShowsThem)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    EXPECT_EQ (instance->getName(), "TALVO");
+
+    // Each format adds a bypass parameter of its own. VST3 keeps our order and shows our
+    // texts; an LV2 host orders parameters by port and formats the plain numbers itself.
+    const auto& params = instance->getParameters();
+    const bool vst3 = GetParam().name == std::string ("VST3");
+    ASSERT_EQ (params.size(), 9);
+    for (int i = 0; i < 8; ++i)
+    {
+        const auto& e = expectedParameters[i];
+        SCOPED_TRACE (e.name);
+        auto* p = find (*instance, e.name);
+        ASSERT_NE (p, nullptr);
+        const auto isSwitch = juce::String (e.defaultText) == "Off";
+        if (vst3 || isSwitch)
+        {
+            if (vst3)
+                EXPECT_EQ (p, params[i]);
+            EXPECT_EQ (p->getText (p->getDefaultValue(), 100), juce::String (e.defaultText));
+            EXPECT_EQ (p->getText (0.0f, 100), juce::String (e.minText));
+            EXPECT_EQ (p->getText (1.0f, 100), juce::String (e.maxText));
+        }
+        else
+        {
+            EXPECT_FLOAT_EQ (p->getText (p->getDefaultValue(), 100).getFloatValue(), juce::String (e.defaultText).getFloatValue());
+            EXPECT_FLOAT_EQ (p->getText (0.0f, 100).getFloatValue(), juce::String (e.minText).getFloatValue());
+            EXPECT_FLOAT_EQ (p->getText (1.0f, 100).getFloatValue(), juce::String (e.maxText).getFloatValue());
+        }
+        if (vst3)
+            EXPECT_EQ (p->getLabel(), juce::String (e.label));
+        EXPECT_TRUE (p->isAutomatable());
+    }
+}
+
+TEST_P (PluginFormat, ProcessesLikeTheInProcessProcessorWithTheSameLatency)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512, channels = 2, numBlocks = 40;
+
+    const auto reference = renderReference (rate, block, channels, numBlocks);
+    ASSERT_GT (reference.latency, 0);
+    ASSERT_EQ (reference.interleaved.size(), size_t (block * channels * numBlocks));
+
+    auto instance = load (rate, block);
+    ASSERT_NE (instance, nullptr);
+    instance->setPlayConfigDetails (channels, channels, rate, block);
+    instance->prepareToPlay (rate, block);
+
+    for (const auto& s : settings)
+    {
+        auto* p = find (*instance, s.name);
+        ASSERT_NE (p, nullptr) << s.name;
+        p->setValue ((s.plain - s.min) / (s.max - s.min));
+    }
+
+    juce::AudioBuffer<float> buffer (channels, block);
+    juce::MidiBuffer midi;
+    double maxError = 0.0, maxLevel = 0.0;
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        testsignal::fill (buffer, rate, (long long) b * block);
+        instance->processBlock (buffer, midi);
+        for (int i = 0; i < block; ++i)
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                const double expected = reference.interleaved[size_t ((b * block + i) * channels + ch)];
+                maxError = std::max (maxError, std::abs (buffer.getSample (ch, i) - expected));
+                maxLevel = std::max (maxLevel, std::abs (expected));
+            }
+    }
+    // Hosts learn the latency from the plug-in (LV2: its latency port, read after a run).
+    EXPECT_EQ (instance->getLatencySamples(), reference.latency);
+    instance->releaseResources();
+
+    EXPECT_GT (maxLevel, 0.1);        // the comparison saw real audio
+    EXPECT_LT (maxError, 1.0e-5) << "largest difference to the in-process processor";
+}
+
+TEST_P (PluginFormat, StateSavedInOneInstanceRestoresIntoAFreshOne)
+{
+    // As in a running session: parameter changes reach an LV2 plug-in through its control ports
+    // when it runs, so each instance processes a block after its parameters change.
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    auto runOnce = [&] (juce::AudioPluginInstance& instance)
+    {
+        testsignal::fill (buffer, 48000.0, 0);
+        instance.processBlock (buffer, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    };
+
+    auto first = load();
+    ASSERT_NE (first, nullptr);
+    first->prepareToPlay (48000.0, 512);
+    for (const auto& s : settings)
+        find (*first, s.name)->setValue ((s.plain - s.min) / (s.max - s.min));
+    runOnce (*first);
+
+    juce::MemoryBlock state;
+    first->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 9u);
+
+    auto second = load();
+    ASSERT_NE (second, nullptr);
+    second->prepareToPlay (48000.0, 512);
+    second->setStateInformation (state.getData(), int (state.getSize()));
+    runOnce (*second);
+
+    for (const auto& s : settings)
+    {
+        auto* p = find (*second, s.name);
+        EXPECT_NEAR (p->getValue(), (s.plain - s.min) / (s.max - s.min), 1e-4) << s.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Bundles, PluginFormat,
+                          ::testing::Values (FormatCase { "VST3", TALVO_VST3_BUNDLE }, FormatCase { "LV2", TALVO_LV2_BUNDLE }),
+                          [] (const auto& info) { return std::string (info.param.name); });

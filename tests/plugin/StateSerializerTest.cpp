@@ -1,0 +1,183 @@
+#include "plugin/Processor.h"
+#include "support/StderrCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct StateFixture : ::testing::Test
+{
+    StderrCapture quiet;   // construction lines are not what these tests look at
+    Processor processor;
+
+    float plain (const char* id) { return processor.getAppState().parameters.getRawParameterValue (id)->load(); }
+
+    void set (Processor& p, const char* id, float value)
+    {
+        auto* parameter = p.getAppState().parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    juce::MemoryBlock save (Processor& p)
+    {
+        juce::MemoryBlock block;
+        block.append ("leftover bytes that must go", 27);
+        p.getStateInformation (block);
+        return block;
+    }
+
+    static juce::MemoryBlock envelope (const juce::String& xml)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt (0x21324356);
+        const auto utf8 = xml.toUTF8();
+        out.writeInt (int (std::strlen (utf8)));
+        out.write (utf8, std::strlen (utf8));
+        out.writeByte (0);
+        return block;
+    }
+
+    std::string restore (const juce::MemoryBlock& block)
+    {
+        StderrCapture capture;
+        processor.setStateInformation (block.getData(), int (block.getSize()));
+        return capture.text();
+    }
+
+    static const char* const ids[8];
+};
+
+const char* const StateFixture::ids[8] = { "hiShelfGain", "lowShelfGain", "bell500HzGain", "bell2kHzGain",
+                                           "tiltGain", "analogEnabled", "colorAmount", "outputGain" };
+}
+
+TEST_F (StateFixture, EnvelopeLayout)
+{
+    const auto block = save (processor);
+    const auto* bytes = static_cast<const unsigned char*> (block.getData());
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (std::string (reinterpret_cast<const char*> (bytes), 4), "VC2!");
+    const auto length = juce::uint32 (bytes[4]) | juce::uint32 (bytes[5]) << 8 | juce::uint32 (bytes[6]) << 16
+                        | juce::uint32 (bytes[7]) << 24;
+    EXPECT_EQ (length, block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const std::string text (reinterpret_cast<const char*> (bytes) + 8, length);
+    EXPECT_EQ (text.find ('\n'), std::string::npos);
+    EXPECT_EQ (text.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <State>", 0), 0u) << text;
+    EXPECT_NE (text.find ("<InternalState/></State>"), std::string::npos) << text;
+
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (text.c_str(), int (length)));
+    ASSERT_NE (xml, nullptr);
+    ASSERT_EQ (xml->getNumChildElements(), 2);
+    EXPECT_EQ (xml->getChildElement (0)->getTagName(), "AppParams");
+    EXPECT_EQ (xml->getChildElement (0)->getNumChildElements(), 8);
+    EXPECT_EQ (xml->getChildElement (1)->getTagName(), "InternalState");
+    EXPECT_EQ (xml->getChildElement (1)->getNumAttributes(), 0);
+    EXPECT_EQ (xml->getChildElement (1)->getNumChildElements(), 0);
+    for (auto* param : xml->getChildElement (0)->getChildIterator())
+        EXPECT_EQ (param->getTagName(), "PARAM");
+}
+
+TEST_F (StateFixture, RoundTripIntoANewInstance)
+{
+    {
+        Processor fresh;
+        fresh.setStateInformation (save (processor).getData(), int (save (processor).getSize()));
+        for (auto* id : ids)
+            EXPECT_EQ (fresh.getAppState().parameters.getRawParameterValue (id)->load(), plain (id)) << id;
+    }
+
+    const std::pair<const char*, float> changes[] = { { "hiShelfGain", 4.5f }, { "lowShelfGain", -6.0f },
+                                                      { "bell500HzGain", 1.2f }, { "bell2kHzGain", -0.3f },
+                                                      { "tiltGain", 6.0f }, { "analogEnabled", 1.0f },
+                                                      { "colorAmount", 37.0f }, { "outputGain", -9.9f } };
+    for (const auto& [id, value] : changes)
+        set (processor, id, value);
+    const auto block = save (processor);
+
+    Processor restored;
+    {
+        StderrCapture capture;
+        restored.setStateInformation (block.getData(), int (block.getSize()));
+        EXPECT_EQ (capture.text(), "");
+    }
+    for (const auto& [id, value] : changes)
+        EXPECT_NEAR (restored.getAppState().parameters.getRawParameterValue (id)->load(), value, 1e-5) << id;
+}
+
+TEST_F (StateFixture, RootNameIsFreeAndTheParamsTagIgnoresCase)
+{
+    for (const char* xml : { "<Other><AppParams><PARAM id=\"tiltGain\" value=\"2.5\"/></AppParams></Other>",
+                             "<State><appparams><PARAM id=\"tiltGain\" value=\"2.5\"/></appparams></State>" })
+    {
+        set (processor, "tiltGain", 0.0f);
+        EXPECT_EQ (restore (envelope (xml)), "") << xml;
+        EXPECT_FLOAT_EQ (plain ("tiltGain"), 2.5f) << xml;
+    }
+}
+
+TEST_F (StateFixture, UnknownAndMissingParamsAndMissingValues)
+{
+    set (processor, "outputGain", 5.0f);
+    set (processor, "colorAmount", 20.0f);
+    restore (envelope ("<State><AppParams>"
+                       "<PARAM id=\"bell2kHzGain\" value=\"-3.0\"/>"
+                       "<PARAM id=\"noSuchParameter\" value=\"1.0\"/>"
+                       "<PARAM id=\"colorAmount\"/>"
+                       "</AppParams><InternalState/></State>"));
+    EXPECT_FLOAT_EQ (plain ("bell2kHzGain"), -3.0f);
+    EXPECT_FLOAT_EQ (plain ("outputGain"), 5.0f);     // missing: keeps its value
+    EXPECT_FLOAT_EQ (plain ("colorAmount"), 0.0f);    // no "value": back to its default
+    // The unknown child stays in the tree without effect.
+    EXPECT_TRUE (processor.getAppState().parameters.state.getChildWithProperty ("id", "noSuchParameter").isValid());
+    EXPECT_EQ (processor.getParameters().size(), 8);
+}
+
+TEST_F (StateFixture, UnusableBlocksAreRefusedWithTheirMessage)
+{
+    set (processor, "hiShelfGain", 3.3f);
+    const auto decodeFailure = std::string ("Failed to decode XML from state data\n");
+    const auto good = save (processor);
+
+    auto wrongMagic = good;
+    static_cast<char*> (wrongMagic.getData())[0] = 'X';
+    auto zeroLength = good;
+    std::memset (static_cast<char*> (zeroLength.getData()) + 4, 0, 4);
+    auto negativeLength = good;
+    std::memset (static_cast<char*> (negativeLength.getData()) + 4, 0xff, 4);
+    auto truncated = good;
+    truncated.setSize (good.getSize() / 2);
+
+    struct Case { const char* name; juce::MemoryBlock block; std::string message; };
+    const Case cases[] = {
+        { "empty", {}, decodeFailure },
+        { "short", juce::MemoryBlock ("VC2!\x01\0\0\0", 8), decodeFailure },
+        { "wrong magic", wrongMagic, decodeFailure },
+        { "zero length", zeroLength, decodeFailure },
+        { "negative length", negativeLength, decodeFailure },
+        { "not XML", envelope ("this is not xml <<"), decodeFailure },
+        { "cut in half", truncated, decodeFailure },
+        { "no params element", envelope ("<State><InternalState/></State>"),
+          "Failed to find app params XML element: AppParams\n" },
+        { "params as the root only", envelope ("<AppParams><PARAM id=\"hiShelfGain\" value=\"1\"/></AppParams>"),
+          "Failed to find app params XML element: AppParams\n" },
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (restore (c.block), c.message) << c.name;
+        EXPECT_FLOAT_EQ (plain ("hiShelfGain"), 3.3f) << c.name;
+    }
+    EXPECT_EQ (restore (juce::MemoryBlock()), decodeFailure);
+}
+
+TEST_F (StateFixture, LengthLargerThanTheDataIsCutAtTheEnd)
+{
+    // A complete document whose stored length claims more bytes than there are.
+    auto block = envelope ("<State><AppParams><PARAM id=\"tiltGain\" value=\"-4.0\"/></AppParams></State>");
+    static_cast<unsigned char*> (block.getData())[5] = 0x10;
+    EXPECT_EQ (restore (block), "");
+    EXPECT_FLOAT_EQ (plain ("tiltGain"), -4.0f);
+}
