@@ -19,10 +19,18 @@ talvo_setup
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# configure_and_build DIR [CMAKE_OPTION...] [--target TARGET]
 configure_and_build() {
     local dir="$1"; shift
-    cmake -S . -B "$dir" -DJUCE_ROOT="$JUCE_ROOT" "$@" >/dev/null
-    cmake --build "$dir" --parallel "$jobs"
+    local options=() target=()
+    while [ $# -gt 0 ]; do
+        case "$1" in
+            --target) target=(--target "$2"); shift 2 ;;
+            *) options+=("$1"); shift ;;
+        esac
+    done
+    cmake -S . -B "$dir" -DJUCE_ROOT="$JUCE_ROOT" "${options[@]}" >/dev/null
+    cmake --build "$dir" --parallel "$jobs" "${target[@]}"
 }
 
 run_ctest() {
@@ -35,11 +43,17 @@ configure_and_build build/release -DCMAKE_BUILD_TYPE=Release
 run_ctest build/release
 
 if [ "$sanitize" -eq 1 ]; then
-    configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVO_SANITIZE=address,undefined \
-        -DTALVO_BUILD_BENCHMARKS=OFF
-    ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-        run_ctest build/asan -LE slow
+    # AddressSanitizer and UndefinedBehaviorSanitizer over the whole suite, plug-in bundles and
+    # hosting tests included, built with clang so the same build also carries the state fuzzer
+    # (libFuzzer), which runs for a bounded time as one of the tests.
+    CC=clang CXX=clang++ configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DTALVO_SANITIZE=address,undefined -DTALVO_FUZZ=ON -DTALVO_BUILD_BENCHMARKS=OFF
+    ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1 \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+        run_ctest build/asan
+
+    # ThreadSanitizer over the tests that run threads against each other.
     configure_and_build build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVO_SANITIZE=thread \
-        -DTALVO_BUILD_BENCHMARKS=OFF
+        -DTALVO_BUILD_BENCHMARKS=OFF --target talvo_tests
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest build/tsan -L threaded
 fi

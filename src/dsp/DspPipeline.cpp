@@ -1,5 +1,7 @@
 #include "dsp/DspPipeline.h"
 
+#include <cmath>
+
 #include "dsp/Bell2kHzStep.h"
 #include "dsp/Bell500HzStep.h"
 #include "dsp/GainStep.h"
@@ -100,7 +102,10 @@ void DspPipeline::process (juce::AudioBuffer<float>& buffer)
     }
 
     inputMeter->read (buffer);
-    appState.inputMonitor->setTarget (inputMeter->level);
+    if (std::isfinite (inputMeter->level))
+        appState.inputMonitor->setTarget (inputMeter->level);
+    else
+        appState.inputMonitor->clear();
 
     lowShelf->process (buffer);
     bell500Hz->process (buffer);
@@ -111,7 +116,27 @@ void DspPipeline::process (juce::AudioBuffer<float>& buffer)
     gain->process (buffer);
 
     outputMeter->read (buffer);
+    if (! std::isfinite (outputMeter->level))
+    {
+        recoverFromNonFiniteOutput (buffer);
+        return;
+    }
     appState.outputMonitor->setTarget (outputMeter->level);
+}
+
+// A NaN or infinity from the host or an upstream plug-in would stay in the filters' and the
+// oversampler's state for ever. The level reading sums every output sample, so it shows such a
+// block at no extra cost: the block is replaced by silence and every step's state is cleared,
+// so the next finite block comes out finite again.
+void DspPipeline::recoverFromNonFiniteOutput (juce::AudioBuffer<float>& buffer)
+{
+    buffer.clear();
+    for (auto* step : std::initializer_list<AudioProcessingStep*> { lowShelf.get(), bell500Hz.get(), bell2kHz.get(),
+                                                                    hiShelf.get(), tilt.get(), saturation.get(),
+                                                                    gain.get() })
+        step->reset();
+    outputMeter->level = 0.0f;
+    appState.outputMonitor->clear();
 }
 
 void DspPipeline::processBypassed (juce::AudioBuffer<float>& buffer)

@@ -40,6 +40,7 @@ public:
 private:
     void setupProcessingSteps();
     void handleLatency (int latency);
+    void recoverFromNonFiniteOutput (juce::AudioBuffer<float>& buffer);
 
     AppState& appState;
     bool prepared = true;

@@ -28,7 +28,10 @@ void LevelMeter::read (const juce::AudioBuffer<float>& buffer)
         }
 
         const auto rms = static_cast<float> (std::sqrt (sum / static_cast<double> (numSamples)));
-        loudest = std::max (loudest, rms);
+        // A NaN wins over every level (std::max would drop it), so a block holding a NaN or an
+        // infinity always reads as non-finite and the caller can tell.
+        if (std::isnan (rms) || rms > loudest)
+            loudest = rms;
     }
 
     level = loudest;

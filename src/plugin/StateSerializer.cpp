@@ -2,6 +2,100 @@
 
 #include "plugin/AppState.h"
 
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+// Real states nest three elements deep. JUCE's XML parser recurses once per level, so a damaged
+// or hostile block nesting thousands of levels would exhaust the calling thread's stack (a
+// host's thread may have far less than the main thread's): such text is refused before parsing.
+constexpr int maximumNestingDepth = 256;
+
+bool nestsTooDeeply (const char* text, size_t length)
+{
+    int depth = 0;
+    size_t i = 0;
+    auto skipPast = [&] (const char* terminator)
+    {
+        const auto terminatorLength = std::strlen (terminator);
+        while (i + terminatorLength <= length && std::memcmp (text + i, terminator, terminatorLength) != 0)
+            ++i;
+        i += terminatorLength;
+    };
+
+    while (i < length)
+    {
+        if (text[i] != '<')
+        {
+            ++i;
+            continue;
+        }
+
+        const auto rest = length - i;
+        if (rest >= 4 && std::memcmp (text + i, "<!--", 4) == 0)
+            skipPast ("-->");
+        else if (rest >= 9 && std::memcmp (text + i, "<![CDATA[", 9) == 0)
+            skipPast ("]]>");
+        else if (rest >= 2 && text[i + 1] == '?')
+            skipPast ("?>");
+        else if (rest >= 2 && text[i + 1] == '!')
+            skipPast (">");
+        else if (rest >= 2 && text[i + 1] == '/')
+        {
+            skipPast (">");
+            --depth;
+        }
+        else
+        {
+            // A start tag: find its end, stepping over quoted attribute values.
+            char quote = 0;
+            bool selfClosing = false;
+            for (++i; i < length; ++i)
+            {
+                const auto c = text[i];
+                if (quote != 0)
+                {
+                    if (c == quote)
+                        quote = 0;
+                }
+                else if (c == '"' || c == '\'')
+                    quote = c;
+                else if (c == '>')
+                {
+                    selfClosing = text[i - 1] == '/';
+                    break;
+                }
+            }
+            ++i;
+            if (! selfClosing && ++depth > maximumNestingDepth)
+                return true;
+        }
+    }
+    return false;
+}
+
+// JUCE's binary XML envelope ("VC2!", length, UTF-8 text), read as
+// juce::AudioProcessor::getXmlFromBinary reads it, with the nesting limit above.
+std::unique_ptr<juce::XmlElement> readEnvelope (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magic = 0x21324356;
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+        return {};
+
+    const auto storedLength = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+    if (storedLength <= 0)
+        return {};
+
+    const auto* text = static_cast<const char*> (data) + 8;
+    const auto length = std::min (sizeInBytes - 8, storedLength);
+    if (nestsTooDeeply (text, static_cast<size_t> (length)))
+        return {};
+
+    return juce::parseXML (juce::String::fromUTF8 (text, length));
+}
+}
+
 void StateSerializer::save (AppState& appState, juce::MemoryBlock& destData)
 {
     auto internalState = std::make_unique<juce::XmlElement> ("InternalState");
@@ -19,7 +113,7 @@ void StateSerializer::save (AppState& appState, juce::MemoryBlock& destData)
 
 void StateSerializer::restore (AppState& appState, const void* data, int sizeInBytes)
 {
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    const auto xml = readEnvelope (data, sizeInBytes);
     if (xml == nullptr)
     {
         juce::Logger::outputDebugString ("Failed to decode XML from state data");
@@ -44,6 +138,12 @@ void StateSerializer::restore (AppState& appState, const void* data, int sizeInB
     }
 
     auto newState = juce::ValueTree::fromXml (*paramsXml);
+
+    // A stored value that is not a finite number (a damaged project: "nan", "inf") would reach
+    // the audio as a NaN. Treat it as a missing value, which gives the parameter its default.
+    for (auto child : newState)
+        if (child.hasProperty ("value") && ! std::isfinite (static_cast<double> (child.getProperty ("value"))))
+            child.removeProperty ("value", nullptr);
 
     // A parameter that the stored tree does not mention keeps its present value: give it a
     // child holding that value, so the tree's own binding does not fall back to the default.

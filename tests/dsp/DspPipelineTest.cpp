@@ -219,3 +219,47 @@ TEST_F (PipelineFixture, AudioCallsDoNotAllocate)
     }
     EXPECT_EQ (counter.count(), 0u);
 }
+
+TEST_F (PipelineFixture, RecoversWithinOneBlockFromNonFiniteInput)
+{
+    for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
+             { "lowShelfGain", 4.0f }, { "bell2kHzGain", -3.0f }, { "tiltGain", 2.0f },
+             { "analogEnabled", 1.0f }, { "colorAmount", 70.0f }, { "outputGain", -2.0f } })
+        set (id, value);
+
+    // A pipeline that never saw the bad block, to compare with after recovery.
+    HostProcessor otherHost;
+    AppState otherState (otherHost);
+    DspPipeline fresh (otherState, [] (int) {});
+    for (auto* p : appState.parameters.processor.getParameters())
+        otherState.parameters.processor.getParameters()[p->getParameterIndex()]->setValueNotifyingHost (p->getValue());
+
+    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity() })
+    {
+        SCOPED_TRACE (bad);
+        pipeline.prepare (48000.0, 256, 2);
+        fresh.prepare (48000.0, 256, 2);
+
+        auto warmUp = noise (2, 256, 3);
+        pipeline.process (warmUp);
+
+        auto burst = noise (2, 256, 4);
+        burst.setSample (1, 100, bad);
+        pipeline.process (burst);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                ASSERT_EQ (burst.getSample (ch, i), 0.0f);
+        EXPECT_TRUE (std::isfinite (appState.inputMonitor->getTargetValue()));
+        EXPECT_TRUE (std::isfinite (appState.outputMonitor->getTargetValue()));
+
+        // The next finite block comes out as from a pipeline that never saw the burst.
+        auto after = noise (2, 256, 5);
+        auto reference = after;
+        pipeline.process (after);
+        fresh.process (reference);
+        EXPECT_TRUE (identical (after, reference));
+        EXPECT_GT (after.getMagnitude (0, 256), 0.01f);
+        EXPECT_TRUE (std::isfinite (appState.outputMonitor->getCurrentValue()));
+    }
+}

@@ -122,3 +122,21 @@ TEST (LevelMeter, EmptyOrClearedBuffersReadZeroWhateverTheirMemoryHolds)
         EXPECT_NEAR (meter.level, 0.5f, 1e-6f) << "same memory without the flag";
     }
 }
+
+TEST (LevelMeter, ANonFiniteSampleMakesTheReadingNonFinite)
+{
+    // Whichever channel holds it, and whatever the other channels read.
+    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
+        for (int badChannel = 0; badChannel < 3; ++badChannel)
+        {
+            juce::AudioBuffer<float> buffer (3, 64);
+            for (int ch = 0; ch < 3; ++ch)
+                for (int i = 0; i < 64; ++i)
+                    buffer.setSample (ch, i, 0.25f * float (ch + 1));
+            buffer.setSample (badChannel, 10, bad);
+
+            LevelMeter meter;
+            meter.read (buffer);
+            EXPECT_FALSE (std::isfinite (meter.level)) << bad << " on channel " << badChannel;
+        }
+}

@@ -181,3 +181,52 @@ TEST_F (StateFixture, LengthLargerThanTheDataIsCutAtTheEnd)
     EXPECT_EQ (restore (block), "");
     EXPECT_FLOAT_EQ (plain ("tiltGain"), -4.0f);
 }
+
+TEST_F (StateFixture, StoredValuesOutsideTheRangesOrNotNumbersStayUsable)
+{
+    set (processor, "tiltGain", 1.0f);
+    set (processor, "colorAmount", 30.0f);
+    restore (envelope ("<State><AppParams>"
+                       "<PARAM id=\"hiShelfGain\" value=\"60\"/>"
+                       "<PARAM id=\"outputGain\" value=\"-1e30\"/>"
+                       "<PARAM id=\"analogEnabled\" value=\"0.7\"/>"
+                       "<PARAM id=\"tiltGain\" value=\"nan\"/>"
+                       "<PARAM id=\"colorAmount\" value=\"inf\"/>"
+                       "<PARAM id=\"bell500HzGain\" value=\"loud\"/>"
+                       "</AppParams></State>"));
+    EXPECT_FLOAT_EQ (plain ("hiShelfGain"), 6.0f);      // clamped into the range
+    EXPECT_FLOAT_EQ (plain ("outputGain"), -10.0f);
+    EXPECT_FLOAT_EQ (plain ("analogEnabled"), 1.0f);
+    // Not a finite number: treated as a missing value, so the parameter's default.
+    EXPECT_FLOAT_EQ (plain ("tiltGain"), 0.0f);
+    EXPECT_FLOAT_EQ (plain ("colorAmount"), 0.0f);
+    EXPECT_FLOAT_EQ (plain ("bell500HzGain"), 0.0f);
+    for (auto* id : ids)
+        EXPECT_TRUE (std::isfinite (plain (id))) << id;
+}
+
+TEST_F (StateFixture, DeeplyNestedDocumentIsRefusedWithoutExhaustingTheStack)
+{
+    // A damaged or hostile state whose elements nest far deeper than any real one.
+    set (processor, "tiltGain", 1.5f);
+    std::string xml ("<State>");
+    for (int i = 0; i < 200000; ++i)
+        xml += "<a>";
+    EXPECT_EQ (restore (envelope (juce::String (xml))), "Failed to decode XML from state data\n");
+    EXPECT_FLOAT_EQ (plain ("tiltGain"), 1.5f);
+}
+
+TEST_F (StateFixture, NestingLimitLeavesOrdinaryDocumentsAlone)
+{
+    // Comments, CDATA, quoted '>' and self-closing elements do not count as nesting; a hundred
+    // real levels are fine.
+    juce::String xml ("<?xml version=\"1.0\"?> <!-- <a><a><a> --> <State><AppParams>"
+                      "<PARAM id=\"tiltGain\" value=\"-2.0\" note=\"a > b\"/><![CDATA[<x><x><x>]]>");
+    for (int i = 0; i < 100; ++i)
+        xml << "<deep>";
+    for (int i = 0; i < 100; ++i)
+        xml << "</deep>";
+    xml << "</AppParams><InternalState/></State>";
+    EXPECT_EQ (restore (envelope (xml)), "");
+    EXPECT_FLOAT_EQ (plain ("tiltGain"), -2.0f);
+}

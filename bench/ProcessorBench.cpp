@@ -1,0 +1,141 @@
+#include "BenchSupport.h"
+#include "plugin/Processor.h"
+
+#include <iostream>
+#include <sstream>
+
+namespace
+{
+// The processor writes diagnostic lines on construction and preparation; keep them out of the
+// benchmark's report.
+struct QuietProcessor
+{
+    QuietProcessor()
+    {
+        auto* previous = std::cerr.rdbuf (swallowed.rdbuf());
+        processor = std::make_unique<Processor>();
+        std::cerr.rdbuf (previous);
+    }
+
+    void set (const char* id, float plain)
+    {
+        auto* p = processor->getAppState().parameters.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (plain));
+    }
+
+    void prepare()
+    {
+        auto* previous = std::cerr.rdbuf (swallowed.rdbuf());
+        processor->prepareToPlay (bench::sampleRate, bench::blockSize);
+        std::cerr.rdbuf (previous);
+    }
+
+    std::ostringstream swallowed;
+    std::unique_ptr<Processor> processor;
+};
+
+void boostEverything (QuietProcessor& p)
+{
+    for (const auto* id : { "hiShelfGain", "lowShelfGain", "bell500HzGain", "bell2kHzGain", "tiltGain" })
+        p.set (id, 6.0f);
+    p.set ("analogEnabled", 1.0f);
+    p.set ("colorAmount", 100.0f);
+}
+
+void reportRealTime (benchmark::State& state)
+{
+    bench::setSampleCounters (state);
+    // Seconds of audio per second of processing (stereo, 48 kHz).
+    state.counters["realtime_factor"] = benchmark::Counter (double (state.iterations() * bench::blockSize) / bench::sampleRate,
+                                                            benchmark::Counter::kIsRate);
+}
+}
+
+static void Processor_Defaults (benchmark::State& state)
+{
+    QuietProcessor p;
+    p.prepare();
+    juce::AudioBuffer<float> source (bench::channels, bench::blockSize), buffer (bench::channels, bench::blockSize);
+    long long position = 0;
+    bench::fillSignal (source, position);
+    juce::MidiBuffer midi;
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (source, true);
+        p.processor->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    reportRealTime (state);
+}
+BENCHMARK (Processor_Defaults);
+
+static void Processor_AllBoostedAnalogColour100 (benchmark::State& state)
+{
+    QuietProcessor p;
+    boostEverything (p);
+    p.prepare();
+    juce::AudioBuffer<float> source (bench::channels, bench::blockSize), buffer (bench::channels, bench::blockSize);
+    long long position = 0;
+    bench::fillSignal (source, position);
+    juce::MidiBuffer midi;
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (source, true);
+        p.processor->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    reportRealTime (state);
+}
+BENCHMARK (Processor_AllBoostedAnalogColour100);
+
+static void Processor_AllRamping (benchmark::State& state)
+{
+    QuietProcessor p;
+    boostEverything (p);
+    p.prepare();
+    juce::AudioBuffer<float> source (bench::channels, bench::blockSize), buffer (bench::channels, bench::blockSize);
+    long long position = 0;
+    bench::fillSignal (source, position);
+    juce::MidiBuffer midi;
+    auto& params = p.processor->getParameters();
+    bool up = false;
+    for (auto _ : state)
+    {
+        // Every parameter gets a new target each block, so every smoother keeps ramping.
+        up = ! up;
+        for (auto* param : params)
+            param->setValueNotifyingHost (up ? 0.9f : 0.6f);
+        buffer.makeCopyOf (source, true);
+        p.processor->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    reportRealTime (state);
+}
+BENCHMARK (Processor_AllRamping);
+
+// Quiet input fading towards silence: the filters' tails reach the denormal range, which must
+// not make processing slower (the audio call flushes denormals to zero). Compare with the
+// boosted case above.
+static void Processor_DecayingTailIntoDenormals (benchmark::State& state)
+{
+    QuietProcessor p;
+    boostEverything (p);
+    p.prepare();
+    juce::AudioBuffer<float> source (bench::channels, bench::blockSize), buffer (bench::channels, bench::blockSize);
+    long long position = 0;
+    bench::fillSignal (source, position);
+    juce::MidiBuffer midi;
+    float level = 1.0e-3f;
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (source, true);
+        buffer.applyGain (level);
+        level *= 0.5f;   // from -60 dBFS through the denormal range within a few hundred blocks
+        if (level < 1.0e-44f)
+            level = 1.0e-3f;
+        p.processor->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    reportRealTime (state);
+}
+BENCHMARK (Processor_DecayingTailIntoDenormals);
