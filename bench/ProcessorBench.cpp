@@ -51,10 +51,11 @@ void reportRealTime (benchmark::State& state)
 }
 }
 
-static void Processor_Defaults (benchmark::State& state)
+// Runs the benchmark loop over copies of one signal block; `beforeBlock` may change settings or
+// the block before it is processed.
+template <typename BeforeBlock>
+void runBlocks (benchmark::State& state, QuietProcessor& p, BeforeBlock&& beforeBlock)
 {
-    QuietProcessor p;
-    p.prepare();
     juce::AudioBuffer<float> source (bench::channels, bench::blockSize), buffer (bench::channels, bench::blockSize);
     long long position = 0;
     bench::fillSignal (source, position);
@@ -62,10 +63,18 @@ static void Processor_Defaults (benchmark::State& state)
     for (auto _ : state)
     {
         buffer.makeCopyOf (source, true);
+        beforeBlock (buffer);
         p.processor->processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
     reportRealTime (state);
+}
+
+static void Processor_Defaults (benchmark::State& state)
+{
+    QuietProcessor p;
+    p.prepare();
+    runBlocks (state, p, [] (juce::AudioBuffer<float>&) {});
 }
 BENCHMARK (Processor_Defaults);
 
@@ -74,17 +83,7 @@ static void Processor_AllBoostedAnalogColour100 (benchmark::State& state)
     QuietProcessor p;
     boostEverything (p);
     p.prepare();
-    juce::AudioBuffer<float> source (bench::channels, bench::blockSize), buffer (bench::channels, bench::blockSize);
-    long long position = 0;
-    bench::fillSignal (source, position);
-    juce::MidiBuffer midi;
-    for (auto _ : state)
-    {
-        buffer.makeCopyOf (source, true);
-        p.processor->processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-    reportRealTime (state);
+    runBlocks (state, p, [] (juce::AudioBuffer<float>&) {});
 }
 BENCHMARK (Processor_AllBoostedAnalogColour100);
 
@@ -93,23 +92,15 @@ static void Processor_AllRamping (benchmark::State& state)
     QuietProcessor p;
     boostEverything (p);
     p.prepare();
-    juce::AudioBuffer<float> source (bench::channels, bench::blockSize), buffer (bench::channels, bench::blockSize);
-    long long position = 0;
-    bench::fillSignal (source, position);
-    juce::MidiBuffer midi;
     auto& params = p.processor->getParameters();
     bool up = false;
-    for (auto _ : state)
+    runBlocks (state, p, [&] (juce::AudioBuffer<float>&)
     {
         // Every parameter gets a new target each block, so every smoother keeps ramping.
         up = ! up;
         for (auto* param : params)
             param->setValueNotifyingHost (up ? 0.9f : 0.6f);
-        buffer.makeCopyOf (source, true);
-        p.processor->processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-    reportRealTime (state);
+    });
 }
 BENCHMARK (Processor_AllRamping);
 
@@ -121,21 +112,13 @@ static void Processor_DecayingTailIntoDenormals (benchmark::State& state)
     QuietProcessor p;
     boostEverything (p);
     p.prepare();
-    juce::AudioBuffer<float> source (bench::channels, bench::blockSize), buffer (bench::channels, bench::blockSize);
-    long long position = 0;
-    bench::fillSignal (source, position);
-    juce::MidiBuffer midi;
     float level = 1.0e-3f;
-    for (auto _ : state)
+    runBlocks (state, p, [&] (juce::AudioBuffer<float>& buffer)
     {
-        buffer.makeCopyOf (source, true);
         buffer.applyGain (level);
         level *= 0.5f;   // from -60 dBFS through the denormal range within a few hundred blocks
         if (level < 1.0e-44f)
             level = 1.0e-3f;
-        p.processor->processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-    reportRealTime (state);
+    });
 }
 BENCHMARK (Processor_DecayingTailIntoDenormals);

@@ -86,3 +86,13 @@ talvo_embed_resources(talvo
         infoButtonOverImage  resources/infoButtonOverImage.png
         infoButtonImage      resources/infoButtonImage.png
         infoLogoImage        resources/infoLogoImage.png)
+
+# In sanitizer builds the plug-in modules are not built: their sanitizer runtime would have to
+# come from the host that loads them. The sanitizers run over the processor in-process instead.
+if(TALVO_SANITIZE)
+    foreach(_format IN ITEMS VST3 LV2)
+        if(TARGET talvo_${_format})
+            set_target_properties(talvo_${_format} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+        endif()
+    endforeach()
+endif()

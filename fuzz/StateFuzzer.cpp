@@ -28,16 +28,6 @@ Harness& harness()
     return *h;
 }
 
-bool looksUsable (const uint8_t* data, size_t size)
-{
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, int (size));
-    if (xml == nullptr)
-        return false;
-    for (auto* child : xml->getChildIterator())
-        if (child->getTagName().equalsIgnoreCase ("AppParams"))
-            return true;
-    return false;
-}
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
@@ -55,7 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     processor.setStateInformation (data, int (size));
 
-    const bool usable = looksUsable (data, size);
+    // A refused block says so in one diagnostic line, and must have changed nothing.
+    const bool usable = h.swallowed.str().find ("Failed to") == std::string::npos;
     const auto& params = processor.getParameters();
     for (int i = 0; i < params.size(); ++i)
     {

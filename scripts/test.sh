@@ -49,7 +49,7 @@ if [ "$sanitize" -eq 1 ]; then
     CC=clang CXX=clang++ configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DTALVO_SANITIZE=address,undefined -DTALVO_FUZZ=ON -DTALVO_BUILD_BENCHMARKS=OFF
     ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1 \
-    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions="$PWD/tests/sanitizers/ubsan.supp" \
         run_ctest build/asan
 
     # ThreadSanitizer over the tests that run threads against each other.

@@ -89,7 +89,9 @@ std::unique_ptr<juce::XmlElement> readEnvelope (const void* data, int sizeInByte
 
     const auto* text = static_cast<const char*> (data) + 8;
     const auto length = std::min (sizeInBytes - 8, storedLength);
-    if (nestsTooDeeply (text, static_cast<size_t> (length)))
+    // Malformed UTF-8 (a multi-byte sequence cut off at the end) makes JUCE's string walking step
+    // past the end of its buffer: refuse it instead of parsing it.
+    if (! juce::CharPointer_UTF8::isValidString (text, length) || nestsTooDeeply (text, static_cast<size_t> (length)))
         return {};
 
     return juce::parseXML (juce::String::fromUTF8 (text, length));

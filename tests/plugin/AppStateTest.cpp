@@ -1,4 +1,5 @@
 #include "plugin/AppState.h"
+#include "support/HostProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -12,27 +13,7 @@ static_assert (! std::is_move_constructible_v<AppState> && ! std::is_move_assign
 namespace
 {
 // The smallest processor the parameter tree can attach to.
-struct TestProcessor : juce::AudioProcessor
-{
-    using juce::AudioProcessor::processBlock;
-
-    const juce::String getName() const override { return "Test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
+using TestProcessor = HostProcessor;
 
 struct Expected
 {

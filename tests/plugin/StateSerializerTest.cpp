@@ -159,6 +159,9 @@ TEST_F (StateFixture, UnusableBlocksAreRefusedWithTheirMessage)
         { "negative length", negativeLength, decodeFailure },
         { "not XML", envelope ("this is not xml <<"), decodeFailure },
         { "cut in half", truncated, decodeFailure },
+        { "malformed UTF-8", [] {
+              juce::MemoryBlock b ("VC2!\x10\0\0\0<?xml ve\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2", 24);
+              return b; }(), decodeFailure },
         { "no params element", envelope ("<State><InternalState/></State>"),
           "Failed to find app params XML element: AppParams\n" },
         { "params as the root only", envelope ("<AppParams><PARAM id=\"hiShelfGain\" value=\"1\"/></AppParams>"),

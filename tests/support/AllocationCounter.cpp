@@ -1,7 +1,16 @@
-#include "support/AllocationCounter.h"
+#include "AllocationCounter.h"
 
 #include <cstdlib>
 #include <new>
+
+#if defined (__has_feature)
+ #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer)
+  #define TALVO_SANITIZER_OWNS_NEW 1
+ #endif
+#endif
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
+ #define TALVO_SANITIZER_OWNS_NEW 1
+#endif
 
 namespace
 {
@@ -36,7 +45,7 @@ AllocationCounter::~AllocationCounter() { --activeCounters; }
 std::size_t AllocationCounter::count() const noexcept { return allocationsOnThisThread - startCount; }
 
 // Sanitizer runtimes bring their own allocator hooks; the counter is only built without them.
-#if ! defined (__SANITIZE_ADDRESS__) && ! defined (__SANITIZE_THREAD__)
+#if ! defined (TALVO_SANITIZER_OWNS_NEW)
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
@@ -61,7 +70,7 @@ void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::
 
 bool allocationCountingAvailable() noexcept
 {
-#if ! defined (__SANITIZE_ADDRESS__) && ! defined (__SANITIZE_THREAD__)
+#if ! defined (TALVO_SANITIZER_OWNS_NEW)
     return true;
 #else
     return false;

@@ -3,6 +3,8 @@
 // Helpers shared by the editor tests: a minimal processor for the parameter tree, a message
 // pump, synthetic mouse events and component rendering.
 
+#include "support/HostProcessor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,27 +14,7 @@
 namespace uitest
 {
 // The smallest processor the parameter tree can attach to.
-struct TestProcessor : juce::AudioProcessor
-{
-    using juce::AudioProcessor::processBlock;
-
-    const juce::String getName() const override { return "Test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
+using TestProcessor = HostProcessor;
 
 // Runs the message loop in short slices until the condition holds or the time is up.
 // Returns whether the condition held.
