@@ -2,6 +2,7 @@
 
 #include "dsp/DspPipeline.h"
 #include "plugin/StateSerializer.h"
+#include "ui/Editor.h"
 
 Processor::Processor()
     : juce::AudioProcessor (BusesProperties()
@@ -55,7 +56,7 @@ bool Processor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* Processor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new Editor (*this, appState);
 }
 
 bool Processor::hasEditor() const { return true; }

@@ -1,0 +1,75 @@
+#include "ui/Editor.h"
+
+#include "plugin/Processor.h"
+#include "plugin/ProjectInfo.h"
+#include "ui/panels/InfoDialogContent.h"
+#include "ui/styles/Stylesheet.h"
+
+Editor::Editor (Processor& processorToEdit, AppState& appState)
+    : juce::AudioProcessorEditor (processorToEdit)
+{
+    // The scheme first, then the widget overrides on top of it.
+    Stylesheet::applyTo (lookAndFeel);
+    setLookAndFeel (&lookAndFeel);
+
+    initMainPanel (appState);
+
+    const int width = styles.scaled (styles.getNumber (StylesStore::designWidth));
+    const int height = styles.scaled (styles.getNumber (StylesStore::designHeight));
+    mainPanel->setBounds (0, 0, width, height);
+    setSize (width, height);
+}
+
+Editor::~Editor()
+{
+    // An open About window reads our styles and look-and-feel: it goes first.
+    if (infoDialog != nullptr)
+        delete infoDialog.getComponent();
+
+    setLookAndFeel (nullptr);
+}
+
+void Editor::initMainPanel (AppState& appState)
+{
+    mainPanel = std::make_unique<MainPanel> (styles, appState, [this, &appState] { openInfoDialog (appState); });
+    addAndMakeVisible (*mainPanel);
+}
+
+void Editor::openInfoDialog (AppState& appState)
+{
+    if (infoDialog != nullptr)
+    {
+        if (infoDialog->isVisible())
+        {
+            infoDialog->toFront (true);
+            return;
+        }
+
+        // Closed but not yet deleted by the modal manager.
+        delete infoDialog.getComponent();
+    }
+
+    auto content = std::make_unique<InfoDialogContent> (styles, appState.wrapperType);
+    content->setLookAndFeel (&lookAndFeel);
+    const auto contentWidth = content->getWidth();
+    const auto contentHeight = content->getHeight();
+
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = juce::String ("About ") + ProjectInfo::projectName;
+    options.dialogBackgroundColour = lookAndFeel.findColour (juce::ResizableWindow::backgroundColourId);
+    options.content.setOwned (content.release());
+    options.componentToCentreAround = this;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = true;
+    options.resizable = false;
+    options.useBottomRightCornerResizer = false;
+
+    // Modal without blocking; the window deletes itself and its content when closed.
+    infoDialog = options.launchAsync();
+
+    // The window measured itself for a frame of its own before it switched to the native title
+    // bar, which then handed that frame's space to the content. Give the content back its size
+    // and centre the window again.
+    infoDialog->setContentComponentSize (contentWidth, contentHeight);
+    infoDialog->centreAroundComponent (this, infoDialog->getWidth(), infoDialog->getHeight());
+}

@@ -1,0 +1,40 @@
+#include "ui/panels/InfoButton.h"
+
+#include "BinaryData.h"
+
+#include <utility>
+
+InfoButton::InfoButton (const StylesStore& stylesToUse, std::function<void()> onClick)
+    : StyledComponent (stylesToUse),
+      normalImage (juce::ImageCache::getFromMemory (BinaryData::infoButtonImage, BinaryData::infoButtonImageSize)),
+      overImage (juce::ImageCache::getFromMemory (BinaryData::infoButtonOverImage,
+                                                  BinaryData::infoButtonOverImageSize)),
+      scale (styles.getNumber (StylesStore::uiScale))
+{
+    const auto noOverlay = juce::Colours::transparentBlack;
+
+    // Sized to the resting picture now; the pictures follow the button's size, keeping their
+    // proportions. An alpha threshold of 0 makes transparent pixels clickable too.
+    imageButton.setImages (true, true, true,
+                           normalImage, 1.0f, noOverlay,
+                           overImage, 1.0f, noOverlay,
+                           overImage, 1.0f, noOverlay,
+                           0.0f);
+
+    imageButton.onClick = [callback = std::move (onClick)]
+    {
+        if (callback)
+            callback();
+    };
+
+    addAndMakeVisible (imageButton);
+}
+
+void InfoButton::paint (juce::Graphics&)
+{
+}
+
+void InfoButton::resized()
+{
+    imageButton.setBounds (0, 0, getWidth(), getHeight());
+}

@@ -1,0 +1,343 @@
+#include "ui/Editor.h"
+
+#include "plugin/Processor.h"
+#include "support/StderrCapture.h"
+#include "ui/UiTestSupport.h"
+#include "ui/WindowTestSupport.h"
+#include "ui/panels/InfoDialogContent.h"
+#include "ui/panels/MainPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace
+{
+// The clear middle of each meter window in the background picture, in editor pixels.
+const juce::Rectangle<int> inputWindow { 23, 176, 16, 116 };
+const juce::Rectangle<int> outputWindow { 267, 64, 16, 100 };
+
+const juce::Colour meterBackground { 0xff282828 };
+const juce::Colour meterGrey { 0xfff1f1f1 };
+const juce::Colour meterRed { 0xffe10000 };
+
+// Every dialog window on the desktop, shown or waiting to be deleted.
+std::vector<juce::DialogWindow*> dialogWindows()
+{
+    std::vector<juce::DialogWindow*> found;
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = dynamic_cast<juce::DialogWindow*> (desktop.getComponent (i)))
+            found.push_back (window);
+
+    return found;
+}
+
+// Presses a key on the window as the keyboard would.
+bool pressKey (juce::Component& window, int keyCode) { return window.keyPressed (juce::KeyPress (keyCode)); }
+
+std::vector<juce::DialogWindow*> shownDialogWindows()
+{
+    std::vector<juce::DialogWindow*> shown;
+    for (auto* window : dialogWindows())
+        if (window->isVisible())
+            shown.push_back (window);
+    return shown;
+}
+
+struct EditorFixture : ::testing::Test
+{
+    StderrCapture quiet; // the processor's diagnostic lines
+    Processor processor;
+    std::unique_ptr<Editor> editor = std::make_unique<Editor> (processor, processor.getAppState());
+
+    ~EditorFixture() override
+    {
+        editor.reset();
+        uitest::pumpPendingMessages();
+    }
+
+    juce::Component& panel() { return *editor->getChildComponent (0); }
+    juce::Component& panelChild (int index) { return *panel().getChildComponent (index); }
+
+    juce::Button& infoButton()
+    {
+        auto* button = dynamic_cast<juce::Button*> (panelChild (3).getChildComponent (0));
+        if (button == nullptr)
+            throw std::runtime_error ("no info button");
+        return *button;
+    }
+
+    void setParameter (const char* id, float normalised)
+    {
+        processor.getAppState().parameters.getParameter (id)->setValueNotifyingHost (normalised);
+        uitest::pumpPendingMessages();
+    }
+
+    // Clicks the info button and waits for an About window.
+    juce::DialogWindow* openAboutWindow()
+    {
+        infoButton().triggerClick();
+        if (! uitest::pumpMessagesUntil ([] { return ! shownDialogWindows().empty(); }))
+            return nullptr;
+        return shownDialogWindows().front();
+    }
+
+    static InfoDialogContent* contentOf (juce::DialogWindow& window)
+    {
+        return dynamic_cast<InfoDialogContent*> (window.getContentComponent());
+    }
+
+    // Plays a loud sine through the processor while the monitors' timers run.
+    void playLoudAudio (int durationMs)
+    {
+        constexpr double sampleRate = 48000.0;
+        constexpr int blockSize = 480;
+        processor.prepareToPlay (sampleRate, blockSize);
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        juce::int64 position = 0;
+        const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (durationMs);
+
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            for (int i = 0; i < blockSize; ++i, ++position)
+            {
+                const auto s = static_cast<float> (0.9 * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0
+                                                                   * static_cast<double> (position) / sampleRate));
+                buffer.setSample (0, i, s);
+                buffer.setSample (1, i, s);
+            }
+
+            processor.processBlock (buffer, midi);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        }
+    }
+
+    // Share of the area's pixels that match one of the given colours.
+    static float shareOf (const juce::Image& picture, juce::Rectangle<int> area,
+                          std::initializer_list<juce::Colour> colours, int tolerance)
+    {
+        int matching = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                for (auto c : colours)
+                    if (uitest::nearlyEqual (picture.getPixelAt (x, y), c, tolerance))
+                    {
+                        ++matching;
+                        break;
+                    }
+
+        return static_cast<float> (matching) / static_cast<float> (area.getWidth() * area.getHeight());
+    }
+};
+
+// For the tests that open the About window, a real top-level window.
+struct AboutWindowFixture : EditorFixture
+{
+    void SetUp() override { ASSERT_TRUE (uitest::tolerateMissingWindowManagerAtoms()) << "these tests need an X display"; }
+};
+} // namespace
+
+TEST_F (EditorFixture, FixedSizeWithTheMainPanelAsOnlyChild)
+{
+    EXPECT_EQ (editor->getWidth(), 308);
+    EXPECT_EQ (editor->getHeight(), 584);
+    EXPECT_FALSE (editor->isResizable());
+    ASSERT_EQ (editor->getNumChildComponents(), 1);
+    EXPECT_NE (dynamic_cast<MainPanel*> (&panel()), nullptr);
+    EXPECT_EQ (panel().getBounds(), juce::Rectangle<int> (0, 0, 308, 584));
+    EXPECT_TRUE (panel().isVisible());
+}
+
+TEST_F (EditorFixture, ProcessorCreatesThisEditor)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> created (processor.createEditor());
+    ASSERT_NE (dynamic_cast<Editor*> (created.get()), nullptr);
+    EXPECT_EQ (created->getBounds(), juce::Rectangle<int> (0, 0, 308, 584));
+    EXPECT_EQ (created->getAudioProcessor(), &processor);
+    EXPECT_TRUE (processor.hasEditor());
+}
+
+// The style sheet's scheme sets every widget colour; the override table then wins where it
+// has an entry. The whole tree inherits the editor's look-and-feel.
+TEST_F (EditorFixture, LookAndFeelHasTheSchemeWithTheOverridesOnTop)
+{
+    auto& lookAndFeel = editor->getLookAndFeel();
+    EXPECT_NE (dynamic_cast<juce::LookAndFeel_V4*> (&lookAndFeel), nullptr);
+    EXPECT_NE (&lookAndFeel, &juce::LookAndFeel::getDefaultLookAndFeel());
+
+    EXPECT_EQ (lookAndFeel.findColour (juce::ResizableWindow::backgroundColourId), juce::Colour (0xff000000));
+    EXPECT_EQ (lookAndFeel.findColour (juce::Slider::thumbColourId), juce::Colour (0xff4e4a60));
+    EXPECT_EQ (lookAndFeel.findColour (juce::PopupMenu::backgroundColourId), juce::Colour (0xff6e4d4d));
+    for (int id : { juce::TextEditor::backgroundColourId, juce::TextEditor::outlineColourId,
+                    juce::TextEditor::focusedOutlineColourId, juce::TextEditor::highlightColourId })
+        EXPECT_EQ (lookAndFeel.findColour (id), juce::Colour (0x00000000)) << std::hex << id;
+
+    EXPECT_EQ (&panel().getLookAndFeel(), &lookAndFeel);
+    EXPECT_EQ (&panelChild (2).getLookAndFeel(), &lookAndFeel);
+}
+
+TEST_F (EditorFixture, SilentMetersShowTheirBackgroundThroughTheWindows)
+{
+    const auto picture = uitest::render (*editor);
+
+    EXPECT_GT (shareOf (picture, inputWindow, { meterBackground }, 3), 0.99f);
+    EXPECT_GT (shareOf (picture, outputWindow, { meterBackground }, 3), 0.99f);
+}
+
+TEST_F (EditorFixture, LoudAudioLightsBothMetersInsideTheWindows)
+{
+    playLoudAudio (600);
+    ASSERT_GT (processor.getAppState().inputMonitor->getCurrentValue(), 0.5f);
+    ASSERT_GT (processor.getAppState().outputMonitor->getCurrentValue(), 0.5f);
+
+    const auto picture = uitest::render (*editor);
+
+    EXPECT_GT (shareOf (picture, inputWindow, { meterGrey, meterRed }, 10), 0.8f);
+    EXPECT_GT (shareOf (picture, outputWindow, { meterGrey, meterRed }, 10), 0.8f);
+
+    // Outside the windows the background covers the meters.
+    const juce::Rectangle<int> coveredPartOfOutputMeter { 262, 51, 23, 6 };
+    EXPECT_EQ (shareOf (picture, coveredPartOfOutputMeter, { meterGrey, meterRed }, 10), 0.0f);
+}
+
+// A new editor reads every control from the parameters: it looks exactly like the one that was
+// open while they changed.
+TEST_F (EditorFixture, ReopeningShowsTheCurrentValues)
+{
+    const std::pair<const char*, float> settings[] = {
+        { "hiShelfGain", 0.9f },  { "lowShelfGain", 0.1f }, { "bell500HzGain", 0.3f }, { "bell2kHzGain", 0.75f },
+        { "tiltGain", 0.0f },     { "colorAmount", 0.6f },  { "outputGain", 1.0f },    { "analogEnabled", 1.0f },
+    };
+
+    const auto atDefaults = uitest::render (*editor);
+    for (const auto& [id, value] : settings)
+        setParameter (id, value);
+    const auto whileOpen = uitest::render (*editor);
+
+    editor = std::make_unique<Editor> (processor, processor.getAppState());
+    const auto reopened = uitest::render (*editor);
+
+    int changed = 0;
+    int differing = 0;
+    for (int y = 0; y < reopened.getHeight(); ++y)
+        for (int x = 0; x < reopened.getWidth(); ++x)
+        {
+            changed += atDefaults.getPixelAt (x, y) != whileOpen.getPixelAt (x, y) ? 1 : 0;
+            differing += whileOpen.getPixelAt (x, y) != reopened.getPixelAt (x, y) ? 1 : 0;
+        }
+
+    EXPECT_GT (changed, 1000);
+    EXPECT_EQ (differing, 0);
+
+    auto* toggle = dynamic_cast<juce::ToggleButton*> (panelChild (11).getChildComponent (0));
+    ASSERT_NE (toggle, nullptr);
+    EXPECT_TRUE (toggle->getToggleState());
+}
+
+TEST_F (AboutWindowFixture, InfoButtonOpensOneModalAboutWindow)
+{
+    auto* window = openAboutWindow();
+    ASSERT_NE (window, nullptr);
+
+    EXPECT_EQ (window->getName(), "About TALVO");
+    EXPECT_TRUE (window->isCurrentlyModal());
+    EXPECT_TRUE (editor->isCurrentlyBlockedByAnotherModalComponent());
+    EXPECT_FALSE (window->isResizable());
+    EXPECT_TRUE (window->isUsingNativeTitleBar());
+    EXPECT_EQ (window->getBackgroundColour(), juce::Colour (0xff000000));
+
+    auto* content = contentOf (*window);
+    ASSERT_NE (content, nullptr);
+    // Shown at its own size, so the children keep their laid-out bounds.
+    EXPECT_EQ (content->getLocalBounds(), juce::Rectangle<int> (0, 0, 314, 314));
+    EXPECT_EQ (content->getChildComponent (1)->getBounds(), juce::Rectangle<int> (56, 124, 202, 19));
+    EXPECT_EQ (content->getChildComponent (4)->getBounds(), juce::Rectangle<int> (53, 241, 208, 47));
+    EXPECT_EQ (&content->getLookAndFeel(), &editor->getLookAndFeel());
+
+    // Another click while it is open opens nothing new and leaves the open one alone.
+    juce::Component::SafePointer<juce::Component> first (window);
+    infoButton().triggerClick();
+    uitest::pumpPendingMessages();
+    EXPECT_EQ (dialogWindows().size(), 1u);
+    EXPECT_NE (first.getComponent(), nullptr);
+    EXPECT_TRUE (window->isCurrentlyModal());
+}
+
+TEST_F (AboutWindowFixture, EscapeClosesTheWindowAndTheNextClickOpensAFreshOne)
+{
+    auto* window = openAboutWindow();
+    ASSERT_NE (window, nullptr);
+
+    EXPECT_TRUE (pressKey (*window, juce::KeyPress::escapeKey));
+    EXPECT_TRUE (uitest::pumpMessagesUntil ([] { return dialogWindows().empty(); }));
+    EXPECT_FALSE (editor->isCurrentlyBlockedByAnotherModalComponent());
+
+    auto* again = openAboutWindow();
+    ASSERT_NE (again, nullptr);
+    EXPECT_EQ (dialogWindows().size(), 1u);
+    EXPECT_TRUE (again->isCurrentlyModal());
+}
+
+TEST_F (AboutWindowFixture, AboutWindowIsCentredOnTheEditor)
+{
+    editor->setTopLeftPosition (120, 90);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+
+    auto* window = openAboutWindow();
+    ASSERT_NE (window, nullptr);
+
+    const auto editorCentre = editor->getScreenBounds().getCentre();
+    const auto windowCentre = window->getScreenBounds().getCentre();
+    EXPECT_LE (std::abs (windowCentre.x - editorCentre.x), 2) << windowCentre.toString() << " vs " << editorCentre.toString();
+    EXPECT_LE (std::abs (windowCentre.y - editorCentre.y), 2) << windowCentre.toString() << " vs " << editorCentre.toString();
+}
+
+TEST_F (AboutWindowFixture, AboutWindowNamesTheFormatTheProcessorRunsIn)
+{
+    processor.getAppState().wrapperType = juce::AudioProcessor::wrapperType_AudioUnit;
+    auto* window = openAboutWindow();
+    ASSERT_NE (window, nullptr);
+
+    auto* content = contentOf (*window);
+    ASSERT_NE (content, nullptr);
+    auto* trademark = dynamic_cast<juce::TextEditor*> (content->getChildComponent (4));
+    ASSERT_NE (trademark, nullptr);
+    EXPECT_EQ (trademark->getText(), "Audio Unit is a registered trademark of Apple Inc.");
+}
+
+// The window uses the editor's styles and look-and-feel, so it goes when the editor goes: at
+// once, and also when it was closed but not yet deleted.
+TEST_F (AboutWindowFixture, ClosingTheEditorTakesTheAboutWindowWithIt)
+{
+    for (bool closedFirst : { false, true })
+    {
+        SCOPED_TRACE (closedFirst ? "closed, not yet deleted" : "open");
+
+        if (editor == nullptr)
+            editor = std::make_unique<Editor> (processor, processor.getAppState());
+
+        auto* window = openAboutWindow();
+        ASSERT_NE (window, nullptr);
+        juce::Component::SafePointer<juce::Component> watched (window);
+
+        if (closedFirst)
+            pressKey (*window, juce::KeyPress::escapeKey);
+
+        editor.reset();
+        EXPECT_EQ (watched.getComponent(), nullptr);
+        EXPECT_TRUE (dialogWindows().empty());
+
+        // The modal manager's own clean-up runs afterwards and finds nothing left to do.
+        uitest::pumpPendingMessages();
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+        EXPECT_TRUE (dialogWindows().empty());
+    }
+}
