@@ -75,6 +75,21 @@ bool nestsTooDeeply (const char* text, size_t length)
     return false;
 }
 
+// An element that repeats an attribute name. JUCE keeps both, and the parameter tree would then
+// play one value and save the other.
+bool repeatsAnAttribute (const juce::XmlElement& element)
+{
+    for (int i = 1; i < element.getNumAttributes(); ++i)
+        for (int j = 0; j < i; ++j)
+            if (element.getAttributeName (i) == element.getAttributeName (j))
+                return true;
+
+    for (auto* child : element.getChildIterator())
+        if (repeatsAnAttribute (*child))
+            return true;
+    return false;
+}
+
 // JUCE's binary XML envelope ("VC2!", length, UTF-8 text), read as
 // juce::AudioProcessor::getXmlFromBinary reads it, with the nesting limit above.
 std::unique_ptr<juce::XmlElement> readEnvelope (const void* data, int sizeInBytes)
@@ -94,7 +109,10 @@ std::unique_ptr<juce::XmlElement> readEnvelope (const void* data, int sizeInByte
     if (! juce::CharPointer_UTF8::isValidString (text, length) || nestsTooDeeply (text, static_cast<size_t> (length)))
         return {};
 
-    return juce::parseXML (juce::String::fromUTF8 (text, length));
+    auto xml = juce::parseXML (juce::String::fromUTF8 (text, length));
+    if (xml != nullptr && repeatsAnAttribute (*xml))
+        return {};   // not well-formed XML, though JUCE's lenient parser takes it
+    return xml;
 }
 }
 

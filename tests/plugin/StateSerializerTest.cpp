@@ -162,6 +162,8 @@ TEST_F (StateFixture, UnusableBlocksAreRefusedWithTheirMessage)
         { "malformed UTF-8", [] {
               juce::MemoryBlock b ("VC2!\x10\0\0\0<?xml ve\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2", 24);
               return b; }(), decodeFailure },
+        { "repeated attribute", envelope ("<State><AppParams><PARAM id=\"hiShelfGain\" value=\"-0.3\" value=\"4.5\"/>"
+                                          "</AppParams></State>"), decodeFailure },
         { "no params element", envelope ("<State><InternalState/></State>"),
           "Failed to find app params XML element: AppParams\n" },
         { "params as the root only", envelope ("<AppParams><PARAM id=\"hiShelfGain\" value=\"1\"/></AppParams>"),
