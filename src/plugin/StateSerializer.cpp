@@ -75,6 +75,52 @@ bool nestsTooDeeply (const char* text, size_t length)
     return false;
 }
 
+// Strict UTF-8 up to the end of the text (or a zero byte, where the text ends): continuation
+// bytes where they belong, no overlong forms, no surrogates, nothing above U+10FFFF. JUCE walks
+// UTF-8 by its lead bytes alone and its own validity check lets some broken sequences through,
+// so broken text would make its parser step past the end of the buffer.
+bool isStrictUtf8 (const char* text, size_t length)
+{
+    static constexpr juce::uint32 smallest[] = { 0, 0x80, 0x800, 0x10000 };
+    size_t i = 0;
+    while (i < length)
+    {
+        const auto lead = static_cast<unsigned char> (text[i]);
+        if (lead == 0)
+            return true;
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        size_t extra = 0;
+        juce::uint32 codePoint = 0;
+        if ((lead & 0xe0) == 0xc0)
+            extra = 1, codePoint = lead & 0x1fu;
+        else if ((lead & 0xf0) == 0xe0)
+            extra = 2, codePoint = lead & 0x0fu;
+        else if ((lead & 0xf8) == 0xf0)
+            extra = 3, codePoint = lead & 0x07u;
+        else
+            return false;
+
+        if (i + extra >= length)
+            return false;
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            const auto next = static_cast<unsigned char> (text[i + k]);
+            if ((next & 0xc0) != 0x80)
+                return false;
+            codePoint = (codePoint << 6) | (next & 0x3fu);
+        }
+        if (codePoint < smallest[extra] || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+            return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
 // An element that repeats an attribute name. JUCE keeps both, and the parameter tree would then
 // play one value and save the other.
 bool repeatsAnAttribute (const juce::XmlElement& element)
@@ -104,9 +150,9 @@ std::unique_ptr<juce::XmlElement> readEnvelope (const void* data, int sizeInByte
 
     const auto* text = static_cast<const char*> (data) + 8;
     const auto length = std::min (sizeInBytes - 8, storedLength);
-    // Malformed UTF-8 (a multi-byte sequence cut off at the end) makes JUCE's string walking step
-    // past the end of its buffer: refuse it instead of parsing it.
-    if (! juce::CharPointer_UTF8::isValidString (text, length) || nestsTooDeeply (text, static_cast<size_t> (length)))
+    // Malformed UTF-8 makes JUCE's string walking step past the end of its buffer: refuse it
+    // instead of parsing it.
+    if (! isStrictUtf8 (text, static_cast<size_t> (length)) || nestsTooDeeply (text, static_cast<size_t> (length)))
         return {};
 
     auto xml = juce::parseXML (juce::String::fromUTF8 (text, length));

@@ -162,6 +162,14 @@ TEST_F (StateFixture, UnusableBlocksAreRefusedWithTheirMessage)
         { "malformed UTF-8", [] {
               juce::MemoryBlock b ("VC2!\x10\0\0\0<?xml ve\xf2\xf2\xf2\xf2\xf2\xf2\xf2\xf2", 24);
               return b; }(), decodeFailure },
+        { "broken UTF-8 inside", [] {
+              // Lead bytes of three-byte sequences without their continuation bytes.
+              const std::string text = std::string ("<State><AppParams/></Stat") + std::string (20, '\xec') + "e>";
+              juce::MemoryBlock b ("VC2!", 4);
+              const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) text.size());
+              b.append (&length, 4);
+              b.append (text.data(), text.size() + 1);
+              return b; }(), decodeFailure },
         { "repeated attribute", envelope ("<State><AppParams><PARAM id=\"hiShelfGain\" value=\"-0.3\" value=\"4.5\"/>"
                                           "</AppParams></State>"), decodeFailure },
         { "no params element", envelope ("<State><InternalState/></State>"),
@@ -231,6 +239,7 @@ TEST_F (StateFixture, NestingLimitLeavesOrdinaryDocumentsAlone)
         xml << "<deep>";
     for (int i = 0; i < 100; ++i)
         xml << "</deep>";
+    xml << juce::String::fromUTF8 ("<!-- \xc3\xbc \xe2\x82\xac \xf0\x9f\x98\x80 -->");   // real non-ASCII text
     xml << "</AppParams><InternalState/></State>";
     EXPECT_EQ (restore (envelope (xml)), "");
     EXPECT_FLOAT_EQ (plain ("tiltGain"), -2.0f);
