@@ -3,6 +3,7 @@
 // saved and restored and the editor opened and closed on the message thread, across sample
 // rates and layouts with re-preparation in between. Bounded in time and count.
 
+#include "IsolatedHome.h"
 #include "TestSignal.h"
 #include "../support/AllocationCounter.h"
 
@@ -23,6 +24,7 @@ struct Bundle
 
 std::unique_ptr<juce::AudioPluginInstance> loadBundle (const Bundle& bundle, double rate, int block)
 {
+    isolateFromInstalledPlugins();
     std::unique_ptr<juce::AudioPluginFormat> format;
     if (std::string (bundle.name) == "VST3")
         format = std::make_unique<juce::VST3PluginFormat>();

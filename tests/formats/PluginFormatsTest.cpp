@@ -1,6 +1,7 @@
 // Loads the built VST3 and LV2 bundles through JUCE's own plug-in hosting, as a DAW would, and
 // checks them against the published parameter set and against the in-process processor.
 
+#include "IsolatedHome.h"
 #include "TestSignal.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@ class PluginFormat : public ::testing::TestWithParam<FormatCase>
 protected:
     void SetUp() override
     {
+        isolateFromInstalledPlugins();
         format = makeFormat (GetParam().name);
         juce::OwnedArray<juce::PluginDescription> found;
         format->findAllTypesForFile (found, GetParam().bundlePath);
