@@ -12,9 +12,10 @@ namespace
 // host's thread may have far less than the main thread's): such text is refused before parsing.
 constexpr int maximumNestingDepth = 256;
 
-bool nestsTooDeeply (const char* text, size_t length)
+bool nestsTooDeeplyOrHangsTheParser (const char* text, size_t length)
 {
     int depth = 0;
+    bool rootOpened = false;
     size_t i = 0;
     auto skipPast = [&] (const char* terminator)
     {
@@ -38,7 +39,13 @@ bool nestsTooDeeply (const char* text, size_t length)
         else if (rest >= 9 && std::memcmp (text + i, "<![CDATA[", 9) == 0)
             skipPast ("]]>");
         else if (rest >= 2 && text[i + 1] == '?')
+        {
+            // A processing instruction inside the document followed by text sends JUCE's
+            // parser round in a loop for ever; real states only have the XML declaration.
+            if (rootOpened)
+                return true;
             skipPast ("?>");
+        }
         else if (rest >= 2 && text[i + 1] == '!')
             skipPast (">");
         else if (rest >= 2 && text[i + 1] == '/')
@@ -68,6 +75,7 @@ bool nestsTooDeeply (const char* text, size_t length)
                 }
             }
             ++i;
+            rootOpened = true;
             if (! selfClosing && ++depth > maximumNestingDepth)
                 return true;
         }
@@ -152,7 +160,7 @@ std::unique_ptr<juce::XmlElement> readEnvelope (const void* data, int sizeInByte
     const auto length = std::min (sizeInBytes - 8, storedLength);
     // Malformed UTF-8 makes JUCE's string walking step past the end of its buffer: refuse it
     // instead of parsing it.
-    if (! isStrictUtf8 (text, static_cast<size_t> (length)) || nestsTooDeeply (text, static_cast<size_t> (length)))
+    if (! isStrictUtf8 (text, static_cast<size_t> (length)) || nestsTooDeeplyOrHangsTheParser (text, static_cast<size_t> (length)))
         return {};
 
     auto xml = juce::parseXML (juce::String::fromUTF8 (text, length));

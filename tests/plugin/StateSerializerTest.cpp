@@ -170,6 +170,8 @@ TEST_F (StateFixture, UnusableBlocksAreRefusedWithTheirMessage)
               b.append (&length, 4);
               b.append (text.data(), text.size() + 1);
               return b; }(), decodeFailure },
+        { "processing instruction inside", envelope ("<State><?pi x?>=\"text\"<PARAM id=\"tiltGain\" value=\"1\"/></State>"),
+          decodeFailure },
         { "repeated attribute", envelope ("<State><AppParams><PARAM id=\"hiShelfGain\" value=\"-0.3\" value=\"4.5\"/>"
                                           "</AppParams></State>"), decodeFailure },
         { "no params element", envelope ("<State><InternalState/></State>"),
