@@ -31,4 +31,28 @@ inline void setSampleCounters (benchmark::State& state)
     state.counters["ns_per_sample"] = benchmark::Counter (double (state.iterations() * blockSize),
                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+// The benchmark loop shared by every case: each iteration copies one block of the signal,
+// lets `beforeBlock` change settings or the block, then processes it with `process`.
+template <typename Process, typename BeforeBlock>
+void runBlocks (benchmark::State& state, Process&& process, BeforeBlock&& beforeBlock)
+{
+    juce::AudioBuffer<float> source (channels, blockSize), buffer (channels, blockSize);
+    long long position = 0;
+    fillSignal (source, position);
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (source, true);
+        beforeBlock (buffer);
+        process (buffer);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    setSampleCounters (state);
+}
+
+template <typename Process>
+void runBlocks (benchmark::State& state, Process&& process)
+{
+    runBlocks (state, process, [] (juce::AudioBuffer<float>&) {});
+}
 }

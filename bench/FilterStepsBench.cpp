@@ -12,17 +12,7 @@ static void FilterStep_AtRest (benchmark::State& state)
     std::atomic<float> db { static_cast<float> (state.range (0)) };
     Step step (&db);
     step.prepare ({ bench::sampleRate, bench::blockSize, bench::channels });
-    juce::AudioBuffer<float> source (bench::channels, bench::blockSize), buffer (bench::channels, bench::blockSize);
-    long long position = 0;
-    bench::fillSignal (source, position);
-
-    for (auto _ : state)
-    {
-        buffer.makeCopyOf (source, true);
-        step.process (buffer);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-    bench::setSampleCounters (state);
+    bench::runBlocks (state, [&] (juce::AudioBuffer<float>& b) { step.process (b); });
 }
 
 template <typename Step>
@@ -31,22 +21,14 @@ static void FilterStep_Ramping (benchmark::State& state)
     std::atomic<float> db { 6.0f };
     Step step (&db);
     step.prepare ({ bench::sampleRate, bench::blockSize, bench::channels });
-    juce::AudioBuffer<float> source (bench::channels, bench::blockSize), buffer (bench::channels, bench::blockSize);
-    long long position = 0;
-    bench::fillSignal (source, position);
     bool up = false;
-
-    for (auto _ : state)
+    bench::runBlocks (state, [&] (juce::AudioBuffer<float>& b) { step.process (b); }, [&] (juce::AudioBuffer<float>&)
     {
         // A new target every block keeps the smoother ramping, and between two boosts the bells
         // redesign and run all three of their sets (their most expensive case).
         up = ! up;
         db = up ? 6.0f : 2.0f;
-        buffer.makeCopyOf (source, true);
-        step.process (buffer);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-    bench::setSampleCounters (state);
+    });
 }
 
 BENCHMARK_TEMPLATE (FilterStep_AtRest, LowShelfStep)->Arg (0)->Arg (6);

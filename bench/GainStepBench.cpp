@@ -6,17 +6,7 @@ static void GainStep_AtRest (benchmark::State& state)
     std::atomic<float> db { static_cast<float> (state.range (0)) };
     GainStep step (&db);
     step.prepare ({ bench::sampleRate, bench::blockSize, bench::channels });
-    juce::AudioBuffer<float> source (bench::channels, bench::blockSize), buffer (bench::channels, bench::blockSize);
-    long long position = 0;
-    bench::fillSignal (source, position);
-
-    for (auto _ : state)
-    {
-        buffer.makeCopyOf (source, true);
-        step.process (buffer);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-    bench::setSampleCounters (state);
+    bench::runBlocks (state, [&] (juce::AudioBuffer<float>& b) { step.process (b); });
 }
 BENCHMARK (GainStep_AtRest)->Arg (0)->Arg (-6);
 
@@ -25,20 +15,12 @@ static void GainStep_Ramping (benchmark::State& state)
     std::atomic<float> db { 0.0f };
     GainStep step (&db);
     step.prepare ({ bench::sampleRate, bench::blockSize, bench::channels });
-    juce::AudioBuffer<float> source (bench::channels, bench::blockSize), buffer (bench::channels, bench::blockSize);
-    long long position = 0;
-    bench::fillSignal (source, position);
     bool up = false;
-
-    for (auto _ : state)
+    bench::runBlocks (state, [&] (juce::AudioBuffer<float>& b) { step.process (b); }, [&] (juce::AudioBuffer<float>&)
     {
         // A new target every block keeps the smoother ramping.
         up = ! up;
         db = up ? 6.0f : -6.0f;
-        buffer.makeCopyOf (source, true);
-        step.process (buffer);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-    bench::setSampleCounters (state);
+    });
 }
 BENCHMARK (GainStep_Ramping);

@@ -44,29 +44,18 @@ void boostEverything (QuietProcessor& p)
 
 void reportRealTime (benchmark::State& state)
 {
-    bench::setSampleCounters (state);
     // Seconds of audio per second of processing (stereo, 48 kHz).
     state.counters["realtime_factor"] = benchmark::Counter (double (state.iterations() * bench::blockSize) / bench::sampleRate,
                                                             benchmark::Counter::kIsRate);
 }
 }
 
-// Runs the benchmark loop over copies of one signal block; `beforeBlock` may change settings or
-// the block before it is processed.
+// The shared loop through the processor, reported with the real-time factor as well.
 template <typename BeforeBlock>
 void runBlocks (benchmark::State& state, QuietProcessor& p, BeforeBlock&& beforeBlock)
 {
-    juce::AudioBuffer<float> source (bench::channels, bench::blockSize), buffer (bench::channels, bench::blockSize);
-    long long position = 0;
-    bench::fillSignal (source, position);
     juce::MidiBuffer midi;
-    for (auto _ : state)
-    {
-        buffer.makeCopyOf (source, true);
-        beforeBlock (buffer);
-        p.processor->processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
+    bench::runBlocks (state, [&] (juce::AudioBuffer<float>& b) { p.processor->processBlock (b, midi); }, beforeBlock);
     reportRealTime (state);
 }
 

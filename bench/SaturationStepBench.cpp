@@ -8,17 +8,7 @@ static void SaturationStep_AtRest (benchmark::State& state)
     std::atomic<float> colour { 100.0f }, analog { static_cast<float> (state.range (0)) };
     SaturationStep step (&colour, &analog, {});
     step.prepare ({ bench::sampleRate, bench::blockSize, bench::channels });
-    juce::AudioBuffer<float> source (bench::channels, bench::blockSize), buffer (bench::channels, bench::blockSize);
-    long long position = 0;
-    bench::fillSignal (source, position);
-
-    for (auto _ : state)
-    {
-        buffer.makeCopyOf (source, true);
-        step.process (buffer);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-    bench::setSampleCounters (state);
+    bench::runBlocks (state, [&] (juce::AudioBuffer<float>& b) { step.process (b); });
 }
 BENCHMARK (SaturationStep_AtRest)->ArgName ("analog")->Arg (0)->Arg (1);
 
@@ -27,21 +17,13 @@ static void SaturationStep_Ramping (benchmark::State& state)
     std::atomic<float> colour { 100.0f }, analog { 0.0f };
     SaturationStep step (&colour, &analog, {});
     step.prepare ({ bench::sampleRate, bench::blockSize, bench::channels });
-    juce::AudioBuffer<float> source (bench::channels, bench::blockSize), buffer (bench::channels, bench::blockSize);
-    long long position = 0;
-    bench::fillSignal (source, position);
     bool on = false;
-
-    for (auto _ : state)
+    bench::runBlocks (state, [&] (juce::AudioBuffer<float>& b) { step.process (b); }, [&] (juce::AudioBuffer<float>&)
     {
         // Flipping the switch every block keeps the amount ramping (per-sample amounts, shaper
         // and a tone redesign in every block).
         on = ! on;
         analog = on ? 1.0f : 0.0f;
-        buffer.makeCopyOf (source, true);
-        step.process (buffer);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
-    }
-    bench::setSampleCounters (state);
+    });
 }
 BENCHMARK (SaturationStep_Ramping);
