@@ -44,14 +44,12 @@ run_ctest build/release
 
 if [ "$sanitize" -eq 1 ]; then
     # AddressSanitizer and UndefinedBehaviorSanitizer over the unit suite, built with clang so the
-    # same build also carries the state fuzzer (libFuzzer). The fuzzer is not part of this run:
-    # it still finds inputs on which JUCE's XML parser loops for ever; run it by hand with
-    # `ctest --test-dir build/asan -L fuzz`.
+    # same build also carries the state fuzzer (libFuzzer), whose bounded run is one of the tests.
     CC=clang CXX=clang++ configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DTALVO_SANITIZE=address,undefined -DTALVO_FUZZ=ON -DTALVO_BUILD_BENCHMARKS=OFF
     ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1 \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions="$PWD/tests/sanitizers/ubsan.supp" \
-        run_ctest build/asan -LE fuzz
+        run_ctest build/asan
 
     # ThreadSanitizer over the tests that run threads against each other.
     configure_and_build build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVO_SANITIZE=thread \

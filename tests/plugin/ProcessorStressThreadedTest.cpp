@@ -55,6 +55,12 @@ TEST (ProcessorThreaded, AutomationWhileProcessingWithRepreparation)
                     for (int i = 0; i < n; ++i)
                         buffer.setSample (ch, i, (rng.nextFloat() - 0.5f) * 1.5f);
 
+                // Let the automation thread make progress between blocks however busy the
+                // machine is, so parameter changes really land among the blocks.
+                if (b % 10 == 0)
+                    for (const auto seen = automationSteps.load(); automationSteps.load() == seen;)
+                        std::this_thread::yield();
+
                 if (b % 10 == 9)
                     processor.processBlockBypassed (buffer, midi);
                 else
@@ -71,6 +77,5 @@ TEST (ProcessorThreaded, AutomationWhileProcessingWithRepreparation)
     running = false;
     automation.join();
     EXPECT_EQ (nonFinite, 0);
-    EXPECT_GT (automationSteps.load(), 100);
     EXPECT_EQ (blocks, 3 * 4 * 150);
 }

@@ -170,8 +170,13 @@ TEST_F (StateFixture, UnusableBlocksAreRefusedWithTheirMessage)
               b.append (&length, 4);
               b.append (text.data(), text.size() + 1);
               return b; }(), decodeFailure },
+        { "not well-formed: unknown entity", envelope ("<State><AppParams><PARAM id=\"hiShelfGain\" value=\"&one;\"/>"
+                                                       "</AppParams></State>"), decodeFailure },
+        { "not well-formed: text after the document",
+          envelope ("<State><AppParams><PARAM id=\"hiShelfGain\" value=\"1\"/></AppParams></State>trailing"), decodeFailure },
+        // Well-formed, though JUCE's own parser never returned on it.
         { "processing instruction inside", envelope ("<State><?pi x?>=\"text\"<PARAM id=\"tiltGain\" value=\"1\"/></State>"),
-          decodeFailure },
+          "Failed to find app params XML element: AppParams\n" },
         { "repeated attribute", envelope ("<State><AppParams><PARAM id=\"hiShelfGain\" value=\"-0.3\" value=\"4.5\"/>"
                                           "</AppParams></State>"), decodeFailure },
         { "no params element", envelope ("<State><InternalState/></State>"),

@@ -7,16 +7,16 @@ ImageSwitch::CustomLookAndFeel::CustomLookAndFeel (ImageSwitch* ownerToDrawFor)
 {
 }
 
-void ImageSwitch::CustomLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool, bool)
+void ImageSwitch::CustomLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& toggle, bool, bool)
 {
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
-    const auto& image = button.getToggleState() ? owner->onImage : owner->offImage;
+    const auto& image = toggle.getToggleState() ? owner->onImage : owner->offImage;
 
     if (image.isNull())
         return;
 
-    g.drawImage (image, button.getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    g.drawImage (image, toggle.getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
 }
 
 ImageSwitch::ImageSwitch (AppState& appStateToUse, const StylesStore& stylesToUse,
