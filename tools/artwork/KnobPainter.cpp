@@ -29,7 +29,6 @@ struct Premul
 };
 
 constexpr float collarInner = 39.5f;
-constexpr float grooveInner = 37.5f;
 constexpr float capRadius = 36.8f;
 
 // Coverage of a disc edge for a pixel centre at distance d from the centre.
