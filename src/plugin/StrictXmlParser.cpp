@@ -368,6 +368,8 @@ private:
             if (startsWith ("/>") || startsWith (">"))
                 break;
 
+            if (attributes.size() >= static_cast<size_t> (StrictXmlParser::maximumAttributes))
+                return {};
             std::string_view attributeName;
             if (! spaced || ! readName (attributeName))
                 return {};

@@ -177,6 +177,11 @@ TEST_F (StateFixture, UnusableBlocksAreRefusedWithTheirMessage)
         // Well-formed, though JUCE's own parser never returned on it.
         { "processing instruction inside", envelope ("<State><?pi x?>=\"text\"<PARAM id=\"tiltGain\" value=\"1\"/></State>"),
           "Failed to find app params XML element: AppParams\n" },
+        { "too many attributes", [] {
+              juce::String tag ("<PARAM id=\"hiShelfGain\" value=\"1\"");
+              for (int i = 0; i < 1000; ++i)
+                  tag << " a" << i << "=\"0\"";
+              return envelope ("<State><AppParams>" + tag + "/></AppParams></State>"); }(), decodeFailure },
         { "repeated attribute", envelope ("<State><AppParams><PARAM id=\"hiShelfGain\" value=\"-0.3\" value=\"4.5\"/>"
                                           "</AppParams></State>"), decodeFailure },
         { "no params element", envelope ("<State><InternalState/></State>"),

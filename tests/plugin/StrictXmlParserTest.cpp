@@ -199,8 +199,9 @@ TEST (StrictXmlParser, NestingIsLimitedAndDeepDocumentsAreRefusedWithoutRecursio
 
 TEST (StrictXmlParser, ManyChildrenAndAttributesKeepTheirOrder)
 {
+    constexpr int numAttributes = StrictXmlParser::maximumAttributes;
     std::string text = "<root";
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < numAttributes; ++i)
         text += " a" + std::to_string (i) + "=\"" + std::to_string (i) + "\"";
     text += ">";
     for (int i = 0; i < 50000; ++i)
@@ -209,11 +210,34 @@ TEST (StrictXmlParser, ManyChildrenAndAttributesKeepTheirOrder)
 
     const auto xml = parse (text);
     ASSERT_NE (xml, nullptr);
-    ASSERT_EQ (xml->getNumAttributes(), 2000);
-    for (int i = 0; i < 2000; ++i)
+    ASSERT_EQ (xml->getNumAttributes(), numAttributes);
+    for (int i = 0; i < numAttributes; ++i)
         ASSERT_EQ (xml->getAttributeName (i), "a" + juce::String (i));
     int expected = 0;
     for (auto* child : xml->getChildIterator())
         ASSERT_EQ (child->getIntAttribute ("i"), expected++);
     EXPECT_EQ (expected, 50000);
+}
+
+TEST (StrictXmlParser, ElementsWithTooManyAttributesAreRefused)
+{
+    const auto element = [] (int numAttributes, bool empty)
+    {
+        std::string tag = "<c";
+        for (int i = 0; i < numAttributes; ++i)
+            tag += " a" + std::to_string (i) + "='1'";
+        return tag + (empty ? "/>" : "></c>");
+    };
+
+    for (const bool empty : { true, false })
+    {
+        const auto limit = StrictXmlParser::maximumAttributes;
+        EXPECT_NE (parse ("<root>" + element (limit, empty) + "</root>"), nullptr) << empty;
+        EXPECT_EQ (parse ("<root>" + element (limit + 1, empty) + "</root>"), nullptr) << empty;
+        EXPECT_EQ (parse (element (limit + 1, empty)), nullptr) << empty;
+    }
+
+    // A megabyte of attributes on one element is refused at once, not after building a tree that
+    // costs the square of their number. (Unbounded, this took seconds in JUCE's XmlElement alone.)
+    EXPECT_EQ (parse ("<root>" + element (100000, true) + "</root>"), nullptr);
 }
