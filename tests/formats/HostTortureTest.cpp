@@ -65,7 +65,8 @@ TEST_P (HostTorture, SurvivesABusyHost)
 
             std::atomic<bool> running { true };
             std::atomic<long long> nonFinite { 0 }, changedInPassThrough { 0 }, allocations { 0 };
-            std::atomic<int> blocksDone { 0 };
+            std::atomic<int> blocksDone { 0 }, roundsDone { 0 };
+            constexpr int minimumRounds = 4;   // state and editor rounds that overlap the audio
 
             std::thread automation ([&]
             {
@@ -85,7 +86,12 @@ TEST_P (HostTorture, SurvivesABusyHost)
                 juce::MidiBuffer midi;
                 long long position = 0;
                 const auto totalSamples = (long long) (rate * 0.3);
-                for (int b = 0; position < totalSamples; ++b)
+                // At least 0.3 s of audio, and on until the message thread has had its rounds
+                // (bounded by a wall-clock limit should it stall).
+                const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+                for (int b = 0; position < totalSamples
+                                || (roundsDone.load() < minimumRounds && juce::Time::getMillisecondCounter() < deadline);
+                     ++b)
                 {
                     const int chosen = blockSizes[b % 7];
                     const int n = chosen > 0 ? chosen : 1 + rng.nextInt (maxBlock);
@@ -114,6 +120,7 @@ TEST_P (HostTorture, SurvivesABusyHost)
             });
 
             // The message thread: state and editor while audio runs.
+            int editorsOpened = 0;
             for (int round = 0; running.load(); ++round)
             {
                 juce::MemoryBlock state;
@@ -126,12 +133,14 @@ TEST_P (HostTorture, SurvivesABusyHost)
                     std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
                     if (editor != nullptr)
                     {
+                        ++editorsOpened;
                         editor->setVisible (true);
                         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
                         instance->editorBeingDeleted (editor.get());
                     }
                 }
                 juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+                ++roundsDone;
             }
 
             audio.join();
@@ -139,6 +148,9 @@ TEST_P (HostTorture, SurvivesABusyHost)
             instance->releaseResources();
 
             EXPECT_GT (blocksDone.load(), 7);
+            EXPECT_GE (roundsDone.load(), minimumRounds);
+            if (std::string (GetParam().name) == "VST3")
+                EXPECT_GE (editorsOpened, 2);
             EXPECT_EQ (nonFinite.load(), 0);
             EXPECT_EQ (changedInPassThrough.load(), 0);
             // Allocations are counted around the host's whole call into the plug-in, so they
