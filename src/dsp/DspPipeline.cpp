@@ -21,6 +21,11 @@ DspPipeline::DspPipeline (AppState& state, std::function<void (int)> latencyCall
 
 DspPipeline::~DspPipeline() = default;
 
+std::array<AudioProcessingStep*, 7> DspPipeline::steps() const noexcept
+{
+    return { lowShelf.get(), bell500Hz.get(), bell2kHz.get(), hiShelf.get(), tilt.get(), saturation.get(), gain.get() };
+}
+
 void DspPipeline::setupProcessingSteps()
 {
     auto& parameters = appState.parameters;
@@ -60,9 +65,7 @@ void DspPipeline::prepare (double sampleRate, int samplesPerBlock, int numChanne
     bypassDelay.setMaximumDelayInSamples (samplesPerBlock);
     bypassDelay.prepare (spec);
 
-    for (auto* step : std::initializer_list<AudioProcessingStep*> { lowShelf.get(), bell500Hz.get(), bell2kHz.get(),
-                                                                    hiShelf.get(), tilt.get(), saturation.get(),
-                                                                    gain.get() })
+    for (auto* step : steps())
         step->prepare (spec);
 
     inputMeter->level = 0.0f;
@@ -131,9 +134,7 @@ void DspPipeline::process (juce::AudioBuffer<float>& buffer)
 void DspPipeline::recoverFromNonFiniteOutput (juce::AudioBuffer<float>& buffer)
 {
     buffer.clear();
-    for (auto* step : std::initializer_list<AudioProcessingStep*> { lowShelf.get(), bell500Hz.get(), bell2kHz.get(),
-                                                                    hiShelf.get(), tilt.get(), saturation.get(),
-                                                                    gain.get() })
+    for (auto* step : steps())
         step->reset();
     outputMeter->level = 0.0f;
     appState.outputMonitor->clear();
@@ -164,10 +165,7 @@ void DspPipeline::processBypassed (juce::AudioBuffer<float>& buffer)
 double DspPipeline::getTailLengthSeconds() const
 {
     double tail = 0.0;
-    for (const auto* step : std::initializer_list<const AudioProcessingStep*> { lowShelf.get(), bell500Hz.get(),
-                                                                                bell2kHz.get(), hiShelf.get(),
-                                                                                tilt.get(), saturation.get(),
-                                                                                gain.get() })
+    for (const auto* step : steps())
         if (step != nullptr)
             tail = std::max (tail, step->getTailLengthSeconds());
     return tail;

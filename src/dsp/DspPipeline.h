@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -41,6 +42,8 @@ private:
     void setupProcessingSteps();
     void handleLatency (int latency);
     void recoverFromNonFiniteOutput (juce::AudioBuffer<float>& buffer);
+    // The steps in processing order (null before setupProcessingSteps has made them).
+    std::array<AudioProcessingStep*, 7> steps() const noexcept;
 
     AppState& appState;
     bool prepared = true;

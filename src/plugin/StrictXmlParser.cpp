@@ -99,7 +99,7 @@ void appendUtf8 (std::string& out, CodePoint c)
 
 juce::String toJuceString (std::string_view s) { return juce::String::fromUTF8 (s.data(), static_cast<int> (s.size())); }
 
-// Recursive descent over the markup, with an explicit stack for the open elements. Every step
+// Reads the markup left to right, with an explicit stack for the open elements. Every step
 // consumes input or fails, so the reader ends after at most a few passes over the text.
 class Reader
 {
@@ -235,7 +235,9 @@ private:
         if (! readName (target))
             return false;
         // The target "xml" is the XML declaration, which only the very start of a document holds.
-        if (target.size() == 3 && juce::String (target.data(), 3).equalsIgnoreCase ("xml") && ! atDocumentStart)
+        const auto isLetter = [] (char c, char lower) { return c == lower || c == lower - ('a' - 'A'); };
+        if (target.size() == 3 && isLetter (target[0], 'x') && isLetter (target[1], 'm') && isLetter (target[2], 'l')
+            && ! atDocumentStart)
             return false;
         if (startsWith ("?>"))
         {
