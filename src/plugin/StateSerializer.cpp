@@ -1,9 +1,8 @@
 #include "plugin/StateSerializer.h"
 
 #include "plugin/AppState.h"
+#include "plugin/StrictNumber.h"
 #include "plugin/StrictXmlParser.h"
-
-#include <cmath>
 
 namespace
 {
@@ -69,11 +68,29 @@ void StateSerializer::restore (AppState& appState, const void* data, int sizeInB
 
     auto newState = juce::ValueTree::fromXml (*paramsXml);
 
-    // A stored value that is not a finite number (a damaged project: "nan", "inf") would reach
-    // the audio as a NaN. Treat it as a missing value, which gives the parameter its default.
+    // The tree would turn a stored value into a number with JUCE's lenient reader, which takes
+    // "3dB" as 3 and overflows on long exponents. Each parameter's value is read here instead,
+    // strictly, and handed on as a number already clamped to the parameter's range; a value that
+    // is not a finite decimal number counts as missing, which gives the parameter its default.
     for (auto child : newState)
-        if (child.hasProperty ("value") && ! std::isfinite (static_cast<double> (child.getProperty ("value"))))
+    {
+        if (! child.hasProperty ("value"))
+            continue;
+        auto* parameter = appState.parameters.getParameter (child.getProperty ("id").toString());
+        if (parameter == nullptr)
+            continue;
+
+        const auto text = child.getProperty ("value").toString();
+        if (const auto value = StrictNumber::parse (text.toStdString()))
+        {
+            const auto& range = parameter->getNormalisableRange();
+            child.setProperty ("value", juce::jlimit (double (range.start), double (range.end), *value), nullptr);
+        }
+        else
+        {
             child.removeProperty ("value", nullptr);
+        }
+    }
 
     // A parameter that the stored tree does not mention keeps its present value: give it a
     // child holding that value, so the tree's own binding does not fall back to the default.

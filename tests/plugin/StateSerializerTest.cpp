@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace
 {
 struct StateFixture : ::testing::Test
@@ -255,4 +257,31 @@ TEST_F (StateFixture, NestingLimitLeavesOrdinaryDocumentsAlone)
     xml << "</AppParams><InternalState/></State>";
     EXPECT_EQ (restore (envelope (xml)), "");
     EXPECT_FLOAT_EQ (plain ("tiltGain"), -2.0f);
+}
+
+TEST_F (StateFixture, StoredValueTextsAreReadStrictly)
+{
+    // What a damaged or hand-edited project may hold in a value: either the number it spells or,
+    // when it is not one finite decimal number, a missing value (the parameter's default, 0 dB).
+    const std::string tenThousandDigits = "1" + std::string (9999, '0');
+    const std::string longFraction = "-0." + std::string (10000, '3');
+    struct Case { std::string text; std::optional<float> expected; };
+    const Case cases[] = {
+        { "2.5", 2.5f }, { "-7", -7.0f }, { "0", 0.0f }, { "-0.0", 0.0f }, { ".5", 0.5f }, { "+3", 3.0f },
+        { "1e0", 1.0f }, { "-1.5e+0", -1.5f }, { "1e2", 10.0f } /* clamped */, { "-4.2E-0", -4.2f },
+        { longFraction, -0.3f } /* snapped to the 0.1 grid */,
+        { " 3", {} }, { "3 ", {} }, { "3dB", {} }, { "", {} }, { "-", {} }, { ".", {} }, { "1e", {} },
+        { "+-3", {} }, { "++3", {} }, { "--3", {} }, { "0x1p3", {} }, { "0x10", {} }, { "1,5", {} },
+        { "nan", {} }, { "NaN", {} }, { "inf", {} }, { "-inf", {} }, { "infinity", {} },
+        { "-1e30000286102295", {} }, { "1e30000286102295", {} }, { "1e400", {} }, { "1e-400", {} },
+        { tenThousandDigits, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        set (processor, "outputGain", 5.0f);
+        const auto xml = "<State><AppParams><PARAM id=\"outputGain\" value=\"" + c.text + "\"/></AppParams></State>";
+        EXPECT_EQ (restore (envelope (juce::String (xml))), "") << c.text.substr (0, 40);
+        EXPECT_NEAR (plain ("outputGain"), c.expected.value_or (0.0f), 1e-5f) << c.text.substr (0, 40);
+    }
 }

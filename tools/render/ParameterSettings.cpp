@@ -1,23 +1,16 @@
 #include "ParameterSettings.h"
 
 #include "plugin/Processor.h"
-
-#include <cmath>
-#include <cstdlib>
+#include "plugin/StrictNumber.h"
 
 namespace
 {
 bool parseNumber (const juce::String& text, float& value)
 {
-    const auto trimmed = text.trim();
-    if (trimmed.isEmpty())
+    const auto parsed = StrictNumber::parse (text.trim().toStdString());
+    if (! parsed.has_value())
         return false;
-    const auto utf8 = trimmed.toStdString();
-    char* end = nullptr;
-    const auto parsed = std::strtod (utf8.c_str(), &end);
-    if (end == utf8.c_str() || *end != '\0' || ! std::isfinite (parsed))
-        return false;
-    value = static_cast<float> (parsed);
+    value = static_cast<float> (*parsed);
     return true;
 }
 
