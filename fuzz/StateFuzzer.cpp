@@ -14,7 +14,15 @@ namespace
 {
 struct Harness
 {
-    Harness() { previous = std::cerr.rdbuf (swallowed.rdbuf()); }
+    Harness()
+    {
+        previous = std::cerr.rdbuf (swallowed.rdbuf());
+        // EXPERIMENT: no timers
+        auto& state = processor.getAppState();
+        ((juce::Timer&) state.parameters).stopTimer();
+        ((juce::Timer&) *state.inputMonitor).stopTimer();
+        ((juce::Timer&) *state.outputMonitor).stopTimer();
+    }
 
     std::ostringstream swallowed;   // the processor's diagnostic lines
     std::streambuf* previous = nullptr;

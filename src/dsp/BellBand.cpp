@@ -23,7 +23,7 @@ void BellBand::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     core.process (
         buffer, nullptr, [this] (float value) { update (value); },
-        [this] (juce::AudioBuffer<float>& block, float value) { run (block, value); }, [this] { resetSets(); });
+        [this] (juce::dsp::AudioBlock<float>& block, float value) { run (block, value); }, [this] { resetSets(); });
 }
 
 void BellBand::reset() noexcept
@@ -51,14 +51,14 @@ void BellBand::update (float value) const noexcept
         AudioUtils::makePeak (core.sampleRate, tuning.highCompanionFrequency, tuning.companionQ, companionGain));
 }
 
-void BellBand::run (juce::AudioBuffer<float>& buffer, float value) noexcept
+void BellBand::run (juce::dsp::AudioBlock<float>& block, float value) noexcept
 {
-    FilterStepCore::run (mainSet, buffer);
+    FilterStepCore::run (mainSet, block);
 
     if (value > 0.0f)
     {
-        FilterStepCore::run (lowCompanionSet, buffer);
-        FilterStepCore::run (highCompanionSet, buffer);
+        FilterStepCore::run (lowCompanionSet, block);
+        FilterStepCore::run (highCompanionSet, block);
     }
 }
 

@@ -34,7 +34,7 @@ public:
 private:
     // Runs the peak, then (only while boosting) the low and the high companion. Idle companions
     // keep their filter state and resume from it at the next boost.
-    void run (juce::AudioBuffer<float>& buffer, float value) noexcept;
+    void run (juce::dsp::AudioBlock<float>& block, float value) noexcept;
     void resetSets() noexcept;
 
     FilterStepCore core;

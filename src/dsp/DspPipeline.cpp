@@ -15,7 +15,6 @@
 DspPipeline::DspPipeline (AppState& state, std::function<void (int)> latencyCallback)
     : appState (state), onLatencyChanged (std::move (latencyCallback))
 {
-    bypassDelay.setMaximumDelayInSamples (0);
     setupProcessingSteps();
 }
 
@@ -55,18 +54,30 @@ void DspPipeline::prepare (double sampleRate, int samplesPerBlock, int numChanne
         return;
     }
 
-    prepared = sampleRate >= 44100.0 && numChannels > 0;
+    prepared = sampleRate >= 44100.0 && numChannels > 0 && samplesPerBlock > 0;
     if (! prepared)
+    {
+        // Audio now passes through undelayed: the host must not shift the track.
+        latencySamples = 0;
+        notifyLatencyChanged (false);
         return;
+    }
 
+    preparedBlockSize = samplesPerBlock;
+    preparedChannels = numChannels;
     const juce::dsp::ProcessSpec spec { sampleRate, static_cast<juce::uint32> (samplesPerBlock),
                                         static_cast<juce::uint32> (numChannels) };
 
-    bypassDelay.setMaximumDelayInSamples (samplesPerBlock);
-    bypassDelay.prepare (spec);
-
     for (auto* step : steps())
         step->prepare (spec);
+
+    // The dry path holds the whole latency, whatever the block size.
+    bypassDelay.setSize (numChannels, std::max (1, latencySamples));
+    bypassDelay.clear();
+    bypassDelayPosition = 0;
+    dryBlock.setSize (numChannels, samplesPerBlock);
+    fadeStep = static_cast<float> (1.0 / std::max (1.0, std::round (bypassFadeSeconds * sampleRate)));
+    mixSettled = false;
 
     inputMeter->level = 0.0f;
     outputMeter->level = 0.0f;
@@ -89,23 +100,94 @@ void DspPipeline::notifyLatencyChanged (bool force)
         return;
 
     reportedLatency = latencySamples;
-    bypassDelay.setDelay (static_cast<float> (latencySamples));
     onLatencyChanged (latencySamples);
 }
 
 void DspPipeline::process (juce::AudioBuffer<float>& buffer)
 {
     const juce::ScopedNoDenormals noDenormals;
+    render (buffer, false);
+}
 
-    if (! prepared || buffer.getNumSamples() < 1)
+void DspPipeline::processBypassed (juce::AudioBuffer<float>& buffer)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    render (buffer, true);
+}
+
+void DspPipeline::render (juce::AudioBuffer<float>& buffer, bool bypassRequested)
+{
+    const auto numSamples = buffer.getNumSamples();
+    const auto numChannels = buffer.getNumChannels();
+
+    // Not prepared, nothing to do, or more channels than prepared for (a host that broke its
+    // promise): the audio passes unchanged.
+    if (! prepared || numSamples < 1 || numChannels < 1 || numChannels > preparedChannels)
     {
         appState.inputMonitor->clear();
         appState.outputMonitor->clear();
         return;
     }
 
+    if (numSamples <= preparedBlockSize)
+    {
+        renderPiece (buffer, bypassRequested);
+        return;
+    }
+
+    // A longer block than announced: in pieces of the prepared size, each a view of the host's
+    // buffer (no allocation for up to 32 channels).
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    {
+        juce::AudioBuffer<float> piece (channels, numChannels, start, std::min (preparedBlockSize, numSamples - start));
+        renderPiece (piece, bypassRequested);
+    }
+}
+
+void DspPipeline::renderPiece (juce::AudioBuffer<float>& buffer, bool bypassRequested)
+{
+    delayDry (buffer);
+    const auto target = bypassRequested ? 1.0f : 0.0f;
+
+    // The first block after a preparation starts in the mode the host asks for: nothing toggled.
+    if (! mixSettled)
+    {
+        dryMix = target;
+        mixSettled = true;
+    }
+
+    if (bypassRequested && juce::exactlyEqual (dryMix, 1.0f))
+    {
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            buffer.copyFrom (channel, 0, dryBlock, channel, 0, buffer.getNumSamples());
+        appState.inputMonitor->clear();
+        appState.outputMonitor->clear();
+        return;
+    }
+
+    // Coming back from a full bypass the steps start afresh, as after a preparation: their state
+    // is from before the bypass and does not belong to the audio that follows.
+    if (! bypassRequested && juce::exactlyEqual (dryMix, 1.0f))
+        for (auto* step : steps())
+            step->reset();
+
+    runSteps (buffer, ! bypassRequested);
+
+    if (! juce::exactlyEqual (dryMix, target))
+        crossfade (buffer, target);
+
+    if (bypassRequested)
+    {
+        appState.inputMonitor->clear();
+        appState.outputMonitor->clear();
+    }
+}
+
+void DspPipeline::runSteps (juce::AudioBuffer<float>& buffer, bool feedMonitors)
+{
     inputMeter->read (buffer);
-    if (std::isfinite (inputMeter->level))
+    if (feedMonitors && std::isfinite (inputMeter->level))
         appState.inputMonitor->setTarget (inputMeter->level);
     else
         appState.inputMonitor->clear();
@@ -124,7 +206,62 @@ void DspPipeline::process (juce::AudioBuffer<float>& buffer)
         recoverFromNonFiniteOutput (buffer);
         return;
     }
-    appState.outputMonitor->setTarget (outputMeter->level);
+    if (feedMonitors)
+        appState.outputMonitor->setTarget (outputMeter->level);
+}
+
+// Pushes the piece into the delay ring and takes out what went in `latency` samples ago.
+void DspPipeline::delayDry (const juce::AudioBuffer<float>& buffer)
+{
+    const auto numSamples = buffer.getNumSamples();
+    const auto ringLength = latencySamples;
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        const auto* in = buffer.getReadPointer (channel);
+        auto* out = dryBlock.getWritePointer (channel);
+        if (ringLength < 1)
+        {
+            juce::FloatVectorOperations::copy (out, in, numSamples);
+            continue;
+        }
+
+        auto* ring = bypassDelay.getWritePointer (channel);
+        auto position = bypassDelayPosition;
+        for (int done = 0; done < numSamples;)
+        {
+            const auto length = std::min (numSamples - done, ringLength - position);
+            juce::FloatVectorOperations::copy (out + done, ring + position, length);
+            juce::FloatVectorOperations::copy (ring + position, in + done, length);
+            done += length;
+            position = (position + length) % ringLength;
+        }
+    }
+
+    if (ringLength > 0)
+        bypassDelayPosition = (bypassDelayPosition + numSamples) % ringLength;
+}
+
+// Moves from the processed audio in the buffer towards the dry audio (target 1) or back
+// (target 0), one fade step per sample: a straight-line crossfade of bypassFadeSeconds.
+void DspPipeline::crossfade (juce::AudioBuffer<float>& buffer, float target)
+{
+    const auto numSamples = buffer.getNumSamples();
+    const auto step = target > dryMix ? fadeStep : -fadeStep;
+    auto mix = dryMix;
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        auto* samples = buffer.getWritePointer (channel);
+        const auto* dry = dryBlock.getReadPointer (channel);
+        mix = dryMix;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            mix = step > 0.0f ? std::min (target, mix + step) : std::max (target, mix + step);
+            samples[i] += (dry[i] - samples[i]) * mix;
+        }
+    }
+    dryMix = mix;
 }
 
 // A NaN or infinity from the host or an upstream plug-in would stay in the filters' and the
@@ -137,28 +274,6 @@ void DspPipeline::recoverFromNonFiniteOutput (juce::AudioBuffer<float>& buffer)
     for (auto* step : steps())
         step->reset();
     outputMeter->level = 0.0f;
-    appState.outputMonitor->clear();
-}
-
-void DspPipeline::processBypassed (juce::AudioBuffer<float>& buffer)
-{
-    const auto numSamples = buffer.getNumSamples();
-    const auto numChannels = buffer.getNumChannels();
-
-    if (prepared && numSamples > 0 && numChannels > 0)
-    {
-        for (int channel = 0; channel < numChannels; ++channel)
-        {
-            auto* samples = buffer.getWritePointer (channel);
-            for (int i = 0; i < numSamples; ++i)
-            {
-                bypassDelay.pushSample (channel, samples[i]);
-                samples[i] = bypassDelay.popSample (channel);
-            }
-        }
-    }
-
-    appState.inputMonitor->clear();
     appState.outputMonitor->clear();
 }
 

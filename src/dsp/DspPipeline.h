@@ -20,7 +20,8 @@ class LevelMeter;
 
 // The processing chain of one plug-in instance: seven steps run in place on every block, the
 // level read before and after them, the saturation's latency passed on to the processor, and a
-// delay line that keeps bypassed audio aligned with processed audio.
+// dry path delayed by that latency, which the host's bypass crossfades to. Blocks of any length
+// are taken: longer ones than prepared are worked through in pieces of the prepared size.
 class DspPipeline : public juce::AudioProcessorValueTreeState::Listener
 {
 public:
@@ -38,15 +39,23 @@ public:
     bool isPrepared() const noexcept { return prepared; }
     int getLatencySamples() const noexcept { return latencySamples; }
 
+    // Length of the crossfade between processed and bypassed audio.
+    static constexpr double bypassFadeSeconds = 0.01;
+
 private:
     void setupProcessingSteps();
     void handleLatency (int latency);
+    void render (juce::AudioBuffer<float>& buffer, bool bypassRequested);
+    void renderPiece (juce::AudioBuffer<float>& buffer, bool bypassRequested);
+    void runSteps (juce::AudioBuffer<float>& buffer, bool feedMonitors);
+    void delayDry (const juce::AudioBuffer<float>& buffer);
+    void crossfade (juce::AudioBuffer<float>& buffer, float target);
     void recoverFromNonFiniteOutput (juce::AudioBuffer<float>& buffer);
     // The steps in processing order (null before setupProcessingSteps has made them).
     std::array<AudioProcessingStep*, 7> steps() const noexcept;
 
     AppState& appState;
-    bool prepared = true;
+    bool prepared = false;
     std::function<void (int)> onLatencyChanged;
     std::unique_ptr<LowShelfStep> lowShelf;
     std::unique_ptr<Bell500HzStep> bell500Hz;
@@ -57,9 +66,23 @@ private:
     std::unique_ptr<GainStep> gain;
     std::unique_ptr<LevelMeter> inputMeter;
     std::unique_ptr<LevelMeter> outputMeter;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> bypassDelay;
     int latencySamples = 0;
     int reportedLatency = -1;
+
+    // Sizes of the last successful preparation.
+    int preparedBlockSize = 0;
+    int preparedChannels = 0;
+
+    // The dry path: the input delayed by the latency in a ring per channel, fed on every block
+    // whether processed or bypassed, so that it always continues the same signal.
+    juce::AudioBuffer<float> bypassDelay;
+    int bypassDelayPosition = 0;
+    juce::AudioBuffer<float> dryBlock;   // the delayed dry audio of the present piece
+
+    // Crossfade between processed (0) and bypassed (1) audio.
+    float dryMix = 0.0f;
+    float fadeStep = 1.0f;
+    bool mixSettled = false;             // false until the first block after a preparation
 
     JUCE_DECLARE_NON_COPYABLE (DspPipeline)
 };

@@ -11,7 +11,9 @@ void GainStep::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
     smoother.reset (sampleRate, static_cast<double> (rampLength));
-    smoother.setCurrentAndTargetValue (AudioUtils::decibelsToGain (parameter->load (std::memory_order_relaxed)));
+    const auto factor = AudioUtils::decibelsToGain (parameter->load (std::memory_order_relaxed));
+    smoother.setCurrentAndTargetValue (factor);
+    glide.start (factor, factor, 0);
 }
 
 void GainStep::process (juce::AudioBuffer<float>& buffer)
@@ -19,35 +21,34 @@ void GainStep::process (juce::AudioBuffer<float>& buffer)
     const auto numSamples = buffer.getNumSamples();
     const auto numChannels = buffer.getNumChannels();
 
-    const auto start = smoother.getCurrentValue();
+    const auto previousTarget = smoother.getTargetValue();
     smoother.setTargetValue (AudioUtils::decibelsToGain (parameter->load (std::memory_order_relaxed)));
-    const auto end = smoother.skip (numSamples);
+    if (! juce::exactlyEqual (smoother.getTargetValue(), previousTarget))
+        glide.start (glide.valueAfter (glide.position), smoother.getTargetValue(), GlideGrid::lengthFor (sampleRate, rampLength));
+    smoother.skip (numSamples);
 
     if (numChannels < 1 || numSamples < 1 || buffer.hasBeenCleared())
-        return;
-
-    const auto increment = (end - start) / static_cast<float> (numSamples);
-
-    if (juce::exactlyEqual (start, end))
     {
-        for (int channel = 0; channel < numChannels; ++channel)
-            juce::FloatVectorOperations::multiply (buffer.getWritePointer (channel), start, numSamples);
+        glide.advance (numSamples);
         return;
     }
 
+    // While gliding, sample k of the glide gets the factor the straight line reaches after k + 1
+    // steps, computed from the glide's ends rather than summed, so that it is the same however
+    // the host cuts the audio into blocks; from the glide's end on, the target.
+    const auto glidingSamples = std::min (numSamples, glide.length - glide.position);
     for (int channel = 0; channel < numChannels; ++channel)
     {
         auto* samples = buffer.getWritePointer (channel);
-        auto factor = start;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            samples[i] *= factor;
-            factor += increment;
-        }
+        for (int i = 0; i < glidingSamples; ++i)
+            samples[i] *= glide.valueAfter (glide.position + i + 1);
+        juce::FloatVectorOperations::multiply (samples + glidingSamples, glide.targetValue, numSamples - glidingSamples);
     }
+    glide.advance (numSamples);
 }
 
 void GainStep::reset()
 {
     smoother.reset (sampleRate, static_cast<double> (rampLength));
+    glide.stop();
 }

@@ -2,10 +2,12 @@
 
 #include "dsp/AudioProcessingStep.h"
 
+#include "dsp/GlideGrid.h"
+
 #include <atomic>
 
 // Output gain: applies `outputGain` (dB) to every channel and glides to a new setting over
-// 50 ms as a straight line of the linear gain factor.
+// 50 ms as a straight line of the linear gain factor, sample by sample.
 class GainStep : public AudioProcessingStep
 {
 public:
@@ -22,4 +24,5 @@ private:
     juce::SmoothedValue<float> smoother;
     float rampLength = 0.05f;
     double sampleRate = 0.0;
+    GlideGrid glide;   // the straight line of the gain factor while it glides
 };

@@ -16,7 +16,7 @@ void HiShelfStep::process (juce::AudioBuffer<float>& buffer)
 {
     core.process (
         buffer, nullptr, [this] (float value) { updateFilter (value); },
-        [this] (juce::AudioBuffer<float>& block, float) { FilterStepCore::run (mainSet, block); },
+        [this] (juce::dsp::AudioBlock<float>& block, float) { FilterStepCore::run (mainSet, block); },
         [this] { mainSet.reset(); });
 }
 

@@ -21,7 +21,7 @@ void LowShelfStep::process (juce::AudioBuffer<float>& buffer)
 {
     core.process (
         buffer, &LowShelfStep::mapTarget, [this] (float value) { updateFilter (value); },
-        [this] (juce::AudioBuffer<float>& block, float) { FilterStepCore::run (mainSet, block); },
+        [this] (juce::dsp::AudioBlock<float>& block, float) { FilterStepCore::run (mainSet, block); },
         [this] { mainSet.reset(); });
 }
 

@@ -61,12 +61,17 @@ void SaturationStep::prepare (const juce::dsp::ProcessSpec& spec)
 
     lowTone.prepare (spec);
     highTone.prepare (spec);
+    toneGlide.start (smoother.getCurrentValue(), smoother.getCurrentValue(), 0);
     updateEQFilters (smoother.getCurrentValue());
 }
 
 void SaturationStep::process (juce::AudioBuffer<float>& buffer)
 {
+    const auto previousTarget = smoother.getTargetValue();
     smoother.setTargetValue (loadAmount());
+    if (! juce::exactlyEqual (smoother.getTargetValue(), previousTarget))
+        toneGlide.start (toneGlide.valueAfter (toneGlide.position), smoother.getTargetValue(),
+                         GlideGrid::lengthFor (sampleRate, rampLength));
 
     juce::dsp::AudioBlock<float> block (buffer);
     auto oversampled = oversampler->processSamplesUp (block);
@@ -82,16 +87,18 @@ void SaturationStep::process (juce::AudioBuffer<float>& buffer)
 
     oversampler->processSamplesDown (block);
 
-    const auto amountAfter = smoother.getCurrentValue();
-    if (amountAfter > 0.0f)
+    // The tone shelves at the host rate, redesigned on the glide's grid while the amount moves.
+    auto runTone = [this, &block] (int start, int length, float)
     {
-        if (wasRamping)
-            updateEQFilters (amountAfter);
-
-        const juce::dsp::ProcessContextReplacing<float> context (block);
+        auto part = block.getSubBlock (static_cast<size_t> (start), static_cast<size_t> (length));
+        const juce::dsp::ProcessContextReplacing<float> context (part);
         lowTone.process (context);
         highTone.process (context);
-    }
+    };
+    const auto numSamples = static_cast<int> (block.getNumSamples());
+    const auto done = toneGlide.walk (numSamples, [this] (float amount) { updateEQFilters (amount); }, runTone);
+    if (done < numSamples && smoother.getTargetValue() > 0.0f)
+        runTone (done, numSamples - done, smoother.getTargetValue());
 }
 
 void SaturationStep::shapeAtRest (juce::dsp::AudioBlock<float>& block, size_t numChannels, float amount) const noexcept
@@ -136,7 +143,8 @@ void SaturationStep::updateEQFilters (float amount) const
 
 void SaturationStep::reset()
 {
-    oversampler->reset();
+    if (oversampler != nullptr)
+        oversampler->reset();
     lowTone.reset();
     highTone.reset();
 }

@@ -2,6 +2,7 @@
 
 #include "dsp/AudioProcessingStep.h"
 #include "dsp/AudioUtils.h"
+#include "dsp/GlideGrid.h"
 
 #include <atomic>
 #include <memory>
@@ -63,6 +64,7 @@ private:
     float highToneQ = 0.67f;
     float highToneFloor = 0.66f;  // linear gain factor of the high shelf at a = 1
 
+    GlideGrid toneGlide;          // when the tone shelves are redesigned while the amount moves
     std::vector<float> amounts;   // one amount per oversampled sample while the amount ramps
     float rampLength = 0.05f;     // seconds for a full ramp of the amount
 };

@@ -23,7 +23,7 @@ void TiltStep::process (juce::AudioBuffer<float>& buffer)
 {
     core.process (
         buffer, nullptr, [this] (float value) { updateFilters (value); },
-        [this] (juce::AudioBuffer<float>& block, float)
+        [this] (juce::dsp::AudioBlock<float>& block, float)
         {
             FilterStepCore::run (lowSet, block);
             FilterStepCore::run (highSet, block);

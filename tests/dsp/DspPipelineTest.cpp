@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 struct PipelineFixture : ::testing::Test
@@ -114,9 +116,12 @@ TEST_F (PipelineFixture, LatencyIsReportedTwiceOnFirstPreparationAndOnceAfter)
     pipeline.prepare (48000.0, 512, 2);
     EXPECT_EQ (latencyCalls.size(), 3u);
 
-    // An unusable preparation reports nothing.
+    // An unusable preparation passes audio through undelayed and says so, once.
     pipeline.prepare (22050.0, 512, 2);
-    EXPECT_EQ (latencyCalls.size(), 3u);
+    pipeline.prepare (32000.0, 512, 2);
+    ASSERT_EQ (latencyCalls.size(), 4u);
+    EXPECT_EQ (latencyCalls.back(), 0);
+    EXPECT_EQ (pipeline.getLatencySamples(), 0);
 }
 
 TEST_F (PipelineFixture, WritesItsDiagnosticLines)
@@ -127,69 +132,125 @@ TEST_F (PipelineFixture, WritesItsDiagnosticLines)
                                                             "prepareToPlay completed successfully" }));
 }
 
-TEST_F (PipelineFixture, BypassDelaysByExactlyTheReportedLatency)
+TEST_F (PipelineFixture, BypassedPulseComesOutAtTheLatencyWhereTheProcessedOneDoes)
 {
-    pipeline.prepare (48000.0, 512, 2);
-    const int latency = pipeline.getLatencySamples();
-    ASSERT_GT (latency, 0);
-    ASSERT_LE (latency, 512);
-
-    // Three bypassed blocks of a ramp: output sample n is input sample n - L, zeros before.
-    std::vector<float> in, out[2];
-    for (int b = 0; b < 3; ++b)
+    for (const int blockSize : { 1, 2, 4, 64, 512 })
     {
-        juce::AudioBuffer<float> buffer (2, 512);
-        for (int i = 0; i < 512; ++i)
+        SCOPED_TRACE ("blocks of " + std::to_string (blockSize));
+        constexpr int total = 4096, pulseAt = 2000;
+
+        auto run = [&] (bool bypassed)
         {
-            const float v = float (b * 512 + i + 1);
-            buffer.setSample (0, i, v);
-            buffer.setSample (1, i, -v);
-            in.push_back (v);
-        }
-        pipeline.processBypassed (buffer);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 512; ++i)
-                out[ch].push_back (buffer.getSample (ch, i));
-    }
-    for (size_t n = 0; n < in.size(); ++n)
-    {
-        const float expected = int (n) < latency ? 0.0f : in[n - size_t (latency)];
-        ASSERT_EQ (out[0][n], expected) << "sample " << n;
-        ASSERT_EQ (out[1][n], -expected) << "sample " << n;
-    }
+            pipeline.prepare (48000.0, blockSize, 2);
+            std::vector<float> out;
+            for (int start = 0; start < total; start += blockSize)
+            {
+                juce::AudioBuffer<float> buffer (2, blockSize);
+                buffer.clear();
+                for (int i = 0; i < blockSize; ++i)
+                    if (start + i == pulseAt)
+                        for (int ch = 0; ch < 2; ++ch)
+                            buffer.setSample (ch, i, 1.0f);
+                bypassed ? pipeline.processBypassed (buffer) : pipeline.process (buffer);
+                for (int i = 0; i < blockSize; ++i)
+                    out.push_back (buffer.getSample (1, i));
+            }
+            return out;
+        };
 
-    // Processing in between does not feed the delay line: the next bypassed stretch starts
-    // with the last L samples pushed during the previous one.
-    auto processed = noise (2, 512);
-    pipeline.process (processed);
-    juce::AudioBuffer<float> again (2, 512);
-    again.clear();
-    pipeline.processBypassed (again);
-    for (int i = 0; i < latency; ++i)
-        ASSERT_EQ (again.getSample (0, i), in[in.size() - size_t (latency) + size_t (i)]);
-    EXPECT_EQ (again.getSample (0, latency), 0.0f);
+        const auto bypassed = run (true);
+        const int latency = pipeline.getLatencySamples();
+        ASSERT_GT (latency, blockSize < 6 ? blockSize : 0);   // the small blocks are shorter than the latency
+        for (int n = 0; n < total; ++n)
+            ASSERT_EQ (bypassed[size_t (n)], n == pulseAt + latency ? 1.0f : 0.0f) << "sample " << n;
+
+        // Through the steps at their defaults only the oversampling filters act: their impulse
+        // response peaks at the same sample.
+        const auto processed = run (false);
+        const auto peak = std::max_element (processed.begin(), processed.end(),
+                                            [] (float x, float y) { return std::abs (x) < std::abs (y); });
+        EXPECT_EQ (peak - processed.begin(), pulseAt + latency);
+    }
 }
 
-TEST_F (PipelineFixture, LatencyAboveTheBlockSizeIsReportedInFullButTheBypassDelayIsCapped)
+TEST_F (PipelineFixture, EnteringBypassContinuesTheDrySignal)
 {
-    // Tiny blocks: the oversampling latency exceeds the block size.
-    pipeline.prepare (48000.0, 2, 1);
+    // The dry path is fed while processing too: once the crossfade is over, bypassed output
+    // sample n is input sample n - L, also across the switch.
+    pipeline.prepare (48000.0, 64, 1);
     const int latency = pipeline.getLatencySamples();
-    ASSERT_GT (latency, 2);
-    EXPECT_EQ (latencyCalls.back(), latency);
-
-    std::vector<float> out;
-    for (int b = 0; b < 5; ++b)
+    std::vector<float> in, out;
+    for (int b = 0; b < 40; ++b)
     {
-        juce::AudioBuffer<float> buffer (1, 2);
-        buffer.setSample (0, 0, float (2 * b + 1));
-        buffer.setSample (0, 1, float (2 * b + 2));
-        pipeline.processBypassed (buffer);
-        out.push_back (buffer.getSample (0, 0));
-        out.push_back (buffer.getSample (0, 1));
+        juce::AudioBuffer<float> buffer (1, 64);
+        for (int i = 0; i < 64; ++i)
+        {
+            buffer.setSample (0, i, 0.001f * float (b * 64 + i + 1));
+            in.push_back (buffer.getSample (0, i));
+        }
+        b < 10 ? pipeline.process (buffer) : pipeline.processBypassed (buffer);
+        for (int i = 0; i < 64; ++i)
+            out.push_back (buffer.getSample (0, i));
     }
-    // Delayed by the block size (2), not by the latency.
-    EXPECT_EQ (out, (std::vector<float> { 0, 0, 1, 2, 3, 4, 5, 6, 7, 8 }));
+    const auto fadeLength = int (std::round (DspPipeline::bypassFadeSeconds * 48000.0));
+    for (size_t n = size_t (640 + fadeLength); n < in.size(); ++n)
+        ASSERT_EQ (out[n], in[n - size_t (latency)]) << "sample " << n;
+}
+
+TEST_F (PipelineFixture, TogglingBypassDoesNotClick)
+{
+    // A boosted, coloured sine, bypassed and resumed in both directions at several block sizes:
+    // no step from one sample to the next is larger than the sine's own largest steps allow.
+    for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
+             { "lowShelfGain", 6.0f }, { "bell500HzGain", 6.0f }, { "bell2kHzGain", 6.0f }, { "hiShelfGain", 6.0f },
+             { "tiltGain", 6.0f }, { "analogEnabled", 1.0f }, { "colorAmount", 100.0f }, { "outputGain", 6.0f } })
+        set (id, value);
+
+    for (const int blockSize : { 32, 256, 1024 })
+    {
+        SCOPED_TRACE ("blocks of " + std::to_string (blockSize));
+        pipeline.prepare (48000.0, blockSize, 2);
+        const int total = 48000;
+        juce::AudioBuffer<float> signal (2, total);
+        ref::fillSine (signal, 440.0, 48000.0, 0.25);
+        std::vector<float> out;
+        for (int start = 0; start + blockSize <= total; start += blockSize)
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, signal, ch, start, blockSize);
+            // Processed, bypassed from 0.25 s, processed again from 0.5 s, bypassed from 0.75 s.
+            const auto quarter = start * 4 / total;
+            quarter % 2 == 1 ? pipeline.processBypassed (buffer) : pipeline.process (buffer);
+            for (int i = 0; i < blockSize; ++i)
+                out.push_back (buffer.getSample (0, i));
+        }
+
+        // The largest steps of the steady processed and bypassed stretches (away from the switches).
+        auto largestStep = [&] (size_t from, size_t to)
+        {
+            float step = 0.0f;
+            for (size_t n = from + 1; n < to; ++n)
+                step = std::max (step, std::abs (out[n] - out[n - 1]));
+            return step;
+        };
+        const auto steady = std::max (largestStep (2000, 10000), largestStep (14000, 22000));
+        ASSERT_GT (steady, 0.01f);
+        // From after the sine's own start-up at sample 0 to the end, across all three switches.
+        EXPECT_LT (largestStep (1000, out.size()), steady * 1.05f + 0.002f);
+    }
+}
+
+TEST_F (PipelineFixture, BlocksBeforeAnyPreparationPassUnchanged)
+{
+    set ("outputGain", 6.0f);
+    auto buffer = noise (2, 512);
+    const auto original = buffer;
+    pipeline.process (buffer);
+    EXPECT_TRUE (identical (buffer, original));
+    pipeline.processBypassed (buffer);
+    EXPECT_TRUE (identical (buffer, original));
+    EXPECT_EQ (pipeline.getLatencySamples(), 0);
 }
 
 TEST_F (PipelineFixture, TailIsTheLongestStepTail)
@@ -211,13 +272,17 @@ TEST_F (PipelineFixture, AudioCallsDoNotAllocate)
     auto buffer = noise (2, 512);
 
     set ("tiltGain", 4.0f);   // a ramp starts: coefficients are recomputed in the blocks below
+    auto longBlock = noise (2, 4096);
     AllocationCounter counter;
     for (int b = 0; b < 20; ++b)
     {
         pipeline.process (buffer);
         pipeline.processBypassed (buffer);
     }
-    EXPECT_EQ (counter.count(), 0u);
+    pipeline.process (longBlock);   // longer than prepared
+    pipeline.processBypassed (longBlock);
+    EXPECT_EQ (counter.heapCalls(), 0u);
+    EXPECT_EQ (counter.locks(), 0u);
 }
 
 TEST_F (PipelineFixture, RecoversWithinOneBlockFromNonFiniteInput)

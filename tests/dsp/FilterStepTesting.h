@@ -169,20 +169,19 @@ inline const StepKind& kindNamed (const std::string& name)
 }
 
 // How a filter step should behave, in double precision and mono, without the silence gate (feed it
-// signals well above the gate's threshold): a linear smoother of floor(0.05 x rate) steps whose
-// block-end value designs the sets while it ramps, and a bypass while it rests at exactly 0.
+// signals well above the gate's threshold): a straight-line glide of floor(0.05 x rate) samples
+// from the value reached to each new target; while it glides the sets are redesigned every 32
+// samples counted from the glide's start, from the value at the end of those 32 samples (the
+// target in the last stretch); at rest at exactly 0 the step is bypassed.
 class ModelStep
 {
 public:
     ModelStep (const StepKind& stepKind, double sampleRate, double parameterValue)
-        : kind (stepKind), rate (sampleRate), rampSteps (int (std::floor (0.05 * sampleRate)))
+        : kind (stepKind), rate (sampleRate), rampSteps (int (std::floor (0.05 * sampleRate))), position (rampSteps)
     {
         current = target = kind.targetMapping (parameterValue);
-        const auto plan = kind.plan (rate, current);
-        sections.resize (plan.size());
-        for (size_t i = 0; i < plan.size(); ++i)
-            if (plan[i].design)
-                sections[i].design (*plan[i].design);
+        sections.resize (kind.plan (rate, current).size());
+        design (current);
     }
 
     void process (std::vector<double>& block, double parameterValue)
@@ -191,52 +190,62 @@ public:
         const auto newTarget = kind.targetMapping (parameterValue);
         if (newTarget != target)
         {
+            start = current;
             target = newTarget;
-            countdown = rampSteps;
-            step = (target - current) / rampSteps;
+            position = 0;
         }
 
-        const bool wasRamping = countdown > 0;
-        if (n >= countdown)
-        {
-            current = target;
-            countdown = 0;
-        }
-        else
-        {
-            current += step * n;
-            countdown -= n;
-        }
-
-        if (! wasRamping && current == 0.0)
+        if (position >= rampSteps && current == 0.0)
             return;
 
-        const auto plan = kind.plan (rate, current);
-        for (size_t i = 0; i < plan.size(); ++i)
+        int done = 0;
+        while (done < n && position < rampSteps)
         {
-            if (wasRamping && plan[i].design)
-                sections[i].design (*plan[i].design);
-            if (plan[i].runs)
-                for (auto& x : block)
-                    x = sections[i].tick (x);
+            const auto cellEnd = (position / 32 + 1) * 32;
+            const auto cellValue = cellEnd >= rampSteps ? target : start + (target - start) * cellEnd / rampSteps;
+            if (position % 32 == 0)
+                design (cellValue);
+            const auto length = std::min ({ n - done, 32 - position % 32, rampSteps - position });
+            run (block, done, done + length, cellValue);
+            done += length;
+            position += length;
+            current = position >= rampSteps ? target : start + (target - start) * position / rampSteps;
         }
+        run (block, done, n, current);
     }
 
     double value() const { return current; }
 
 private:
+    void design (double v)
+    {
+        const auto plan = kind.plan (rate, v);
+        for (size_t i = 0; i < plan.size(); ++i)
+            if (plan[i].design)
+                sections[i].design (*plan[i].design);
+    }
+
+    void run (std::vector<double>& block, int from, int to, double v)
+    {
+        const auto plan = kind.plan (rate, v);
+        for (size_t i = 0; i < plan.size(); ++i)
+            if (plan[i].runs)
+                for (int k = from; k < to; ++k)
+                    block[size_t (k)] = sections[i].tick (block[size_t (k)]);
+    }
+
     const StepKind& kind;
     double rate;
     int rampSteps;
-    double current = 0, target = 0, step = 0;
-    int countdown = 0;
+    int position;   // samples of the glide done; rampSteps at rest
+    double current = 0, start = 0, target = 0;
     std::vector<Section> sections;
 };
 
 // Largest per-sample difference allowed between a step and its model for noise of amplitude
 // 0.5. Single-precision coefficients are least exact for the low bands (cos w is close to 1),
 // which shows in the noise's low end: most for the 80 Hz shelf, then the 500 Hz bell with its
-// 100 Hz companion. Faults such as a wrong ramp length, designing from the block-start value or
+// 100 Hz companion. Faults such as a wrong ramp length, designing from the block-end value or
 // restarting idle companions from zero leave differences of 4e-3 and more.
 inline double modelTolerance (const std::string& kindName)
 {

@@ -55,40 +55,33 @@ TEST_F (GainFixture, FirstBlockAfterPrepareIsAtTheSetGainWithoutRamp)
             EXPECT_NEAR (buffer.getSample (ch, i), gain (-6.0), 1e-6);
 }
 
-TEST_F (GainFixture, RampFromZeroToTenDecibelsTakes2400SamplesInStraightSegments)
+TEST_F (GainFixture, RampFromZeroToTenDecibelsTakes2400SamplesSampleBySample)
 {
     prepare (48000.0, 512, 2);
     gainDb = 10.0f;
     const double target = gain (10.0);
     const double perSample = (target - 1.0) / 2400.0;
 
-    // The factor is a straight line in linear gain from 1 at sample 0 to the target at sample
-    // 2400, drawn as per-block segments between the block-end values.
+    // The factor is a straight line in linear gain, one step per sample from the first sample of
+    // the block after the change, reaching the target at sample 2399 (the 2400th step) and
+    // staying there: the ramp ends inside the fifth block.
     for (int blockIndex = 0; blockIndex < 6; ++blockIndex)
     {
         auto buffer = ones (2, 512);
         step.process (buffer);
 
-        const int blockStart = blockIndex * 512;
-        const double start = std::min (target, 1.0 + perSample * blockStart);
-        const double end = std::min (target, 1.0 + perSample * (blockStart + 512));
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 512; ++i)
             {
-                const double expected = start + (end - start) * i / 512.0;
+                const int n = blockIndex * 512 + i;
+                const double expected = std::min (target, 1.0 + perSample * (n + 1));
                 ASSERT_NEAR (buffer.getSample (ch, i), expected, 2e-5) << "block " << blockIndex << " sample " << i;
             }
 
         if (blockIndex == 4)
         {
-            // The ramp ends inside the fifth block (sample 2400 of 2560): its last sample is
-            // already close to, but not at, the target.
-            EXPECT_LT (buffer.getSample (0, 511), target);
-            EXPECT_GT (buffer.getSample (0, 511), target - 0.01);
-        }
-        if (blockIndex == 5)
-        {
-            for (int i = 0; i < 512; ++i)
+            EXPECT_LT (buffer.getSample (0, 2398 - 2048), float (target));
+            for (int i = 2399 - 2048; i < 512; ++i)
                 ASSERT_FLOAT_EQ (buffer.getSample (1, i), float (target));
         }
     }
@@ -101,15 +94,15 @@ TEST_F (GainFixture, NewTargetDuringRampRestartsFromTheFactorReached)
     auto buffer = ones (1, 480);
     step.process (buffer);   // a fifth of the way: factor 1 + (target - 1) / 5
     const double reached = 1.0 + (gain (10.0) - 1.0) * 480.0 / 2400.0;
-    EXPECT_NEAR (buffer.getSample (0, 479), 1.0 + (gain (10.0) - 1.0) * 479.0 / 2400.0, 5e-5);
+    EXPECT_NEAR (buffer.getSample (0, 479), reached, 5e-5);
 
     gainDb = -10.0f;
     buffer = ones (1, 480);
     step.process (buffer);
     // Full 2400-step ramp from `reached` towards the new target.
     const double perSample = (gain (-10.0) - reached) / 2400.0;
-    EXPECT_NEAR (buffer.getSample (0, 0), reached, 1e-5);
-    EXPECT_NEAR (buffer.getSample (0, 479), reached + perSample * 479, 5e-5);
+    EXPECT_NEAR (buffer.getSample (0, 0), reached + perSample, 1e-5);
+    EXPECT_NEAR (buffer.getSample (0, 479), reached + perSample * 480, 5e-5);
 
     // Four more blocks complete the 2400 steps; the block after them is flat at the target.
     for (int block = 0; block < 5; ++block)
@@ -137,11 +130,12 @@ TEST_F (GainFixture, ClearedAndEmptyBuffersAreLeftAloneWhileTheRampAdvances)
     juce::AudioBuffer<float> noChannels (0, 512);
     step.process (noChannels);
 
-    // Three blocks' worth of ramp (1024 samples; the empty one adds none) have gone by.
+    // Three blocks' worth of ramp (1024 samples; the empty one adds none) have gone by: the
+    // next sample is the 1025th step.
     auto buffer = ones (2, 512);
     step.process (buffer);
     const double perSample = (gain (10.0) - 1.0) / 2400.0;
-    EXPECT_NEAR (buffer.getSample (0, 0), 1.0 + perSample * 1024, 1e-5);
+    EXPECT_NEAR (buffer.getSample (0, 0), 1.0 + perSample * 1025, 1e-5);
 }
 
 TEST_F (GainFixture, ResetEndsARampAtOnce)

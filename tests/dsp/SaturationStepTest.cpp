@@ -350,7 +350,9 @@ TEST (SaturationStep, ToneShelvesAtFullAmountMatchTheCookbook)
 // Switching the analogue mode off at colour 100 and on again. The expected output is built
 // from the library's oversampler, the shaper checked above, amounts from a linear smoother of
 // 8820 steps (50 ms at 4 x 44100 Hz) advanced once per oversampled sample, and tone shelves
-// redesigned from each ramping block's end amount and run only while that is above 0.
+// that follow the same glide at the host rate (2205 samples), redesigned every 32 samples from
+// the glide's start, from the amount at the end of those 32 samples, and run while the amount
+// glides or rests above 0.
 TEST (SaturationStep, SwitchingRampsTheAmountOverFiftyMillisecondsOfOversampledSamples)
 {
     const double fs = 44100.0;
@@ -385,11 +387,19 @@ TEST (SaturationStep, SwitchingRampsTheAmountOverFiftyMillisecondsOfOversampledS
     const Phase phases[] = { { 1.0f, 6, { 1, 1, 1, 1, 1, 1 } },
                              { 0.0f, 7, { 0.8f, 0.6f, 0.4f, 0.2f, 0, 0, 0 } },
                              { 1.0f, 7, { 0.2f, 0.4f, 0.6f, 0.8f, 1, 1, 1 } } };
-    int toneBlocks = 0;
+    constexpr int toneGlideLength = 2205;
+    float toneStart = 1.0f, toneTarget = 1.0f;
+    int tonePosition = toneGlideLength;
 
     for (const auto& phase : phases)
     {
         h.analog = phase.analog;
+        if (phase.analog != amount.getTargetValue())
+        {
+            toneStart = amount.getCurrentValue();
+            toneTarget = phase.analog;
+            tonePosition = 0;
+        }
         amount.setTargetValue (phase.analog);
 
         for (int b = 0; b < phase.blocks; ++b)
@@ -404,7 +414,6 @@ TEST (SaturationStep, SwitchingRampsTheAmountOverFiftyMillisecondsOfOversampledS
             juce::AudioBuffer<float> expected (buffer);
             h.step.process (buffer);
 
-            const bool ramping = amount.isSmoothing();
             juce::dsp::AudioBlock<float> view (expected);
             auto up = oversampler.processSamplesUp (view);
             for (size_t i = 0; i < up.getNumSamples(); ++i)
@@ -414,23 +423,33 @@ TEST (SaturationStep, SwitchingRampsTheAmountOverFiftyMillisecondsOfOversampledS
 
             const auto endAmount = amount.getCurrentValue();
             ASSERT_NEAR (endAmount, phase.endAmounts[size_t (b)], 1e-3) << "block " << b;
-            if (endAmount > 0.0f)
+            const auto runTone = [&] (int from, int length)
             {
-                if (ramping)
-                    designTone (endAmount);
-                low.process (juce::dsp::ProcessContextReplacing<float> (view));
-                high.process (juce::dsp::ProcessContextReplacing<float> (view));
-                ++toneBlocks;
+                auto part = view.getSubBlock (size_t (from), size_t (length));
+                low.process (juce::dsp::ProcessContextReplacing<float> (part));
+                high.process (juce::dsp::ProcessContextReplacing<float> (part));
+            };
+            int done = 0;
+            while (done < block && tonePosition < toneGlideLength)
+            {
+                const int cellEnd = (tonePosition / 32 + 1) * 32;
+                if (tonePosition % 32 == 0)
+                    designTone (cellEnd >= toneGlideLength
+                                    ? toneTarget
+                                    : toneStart + (toneTarget - toneStart) * float (cellEnd) / float (toneGlideLength));
+                const int length = std::min ({ block - done, 32 - tonePosition % 32, toneGlideLength - tonePosition });
+                runTone (done, length);
+                done += length;
+                tonePosition += length;
             }
+            if (done < block && toneTarget > 0.0f)
+                runTone (done, block - done);
 
             for (int i = 0; i < block; ++i)
                 ASSERT_NEAR (buffer.getSample (0, i), expected.getSample (0, i), 1e-5)
                     << "analog " << phase.analog << ", block " << b << ", sample " << i;
         }
     }
-
-    // The fifth block of the way down ends at 0 and is the first without tone shelves.
-    EXPECT_EQ (toneBlocks, 6 + 4 + 7);
 }
 
 //==============================================================================

@@ -164,12 +164,16 @@ TEST (Processor, AudioCallsDoNotAllocate)
     processor.getAppState().parameters.getParameter ("analogEnabled")->setValueNotifyingHost (0.0f);
 
     auto buffer = noise (2, 512);
+    auto longBlock = noise (2, 5000);
     juce::MidiBuffer midi;
-    AllocationCounter counter;
+    AllocationCounter counter;   // from the first block after the preparation on
     for (int b = 0; b < 30; ++b)
     {
         processor.processBlock (buffer, midi);
         processor.processBlockBypassed (buffer, midi);
+        processor.processBlock (longBlock, midi);   // longer than prepared
+        processor.processBlockBypassed (longBlock, midi);
     }
-    EXPECT_EQ (counter.count(), 0u);
+    EXPECT_EQ (counter.heapCalls(), 0u);
+    EXPECT_EQ (counter.locks(), 0u);
 }

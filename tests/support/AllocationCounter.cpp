@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <new>
 
+#include <malloc.h>
+#include <pthread.h>
+
 #if defined (__has_feature)
  #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer)
   #define TALVO_SANITIZER_OWNS_NEW 1
@@ -14,48 +17,121 @@
 
 namespace
 {
-    thread_local std::size_t allocationsOnThisThread = 0;
+    thread_local std::size_t heapCallsOnThisThread = 0;
+    thread_local std::size_t locksOnThisThread = 0;
     thread_local int activeCounters = 0;
 
-    void* allocate (std::size_t size)
+    inline void countHeapCall() noexcept
     {
         if (activeCounters > 0)
-            ++allocationsOnThisThread;
-        if (size == 0)
-            size = 1;
-        if (auto* p = std::malloc (size))
+            ++heapCallsOnThisThread;
+    }
+}
+
+AllocationCounter::AllocationCounter() : startHeapCalls (heapCallsOnThisThread), startLocks (locksOnThisThread)
+{
+    ++activeCounters;
+}
+AllocationCounter::~AllocationCounter() { --activeCounters; }
+std::size_t AllocationCounter::heapCalls() const noexcept { return heapCallsOnThisThread - startHeapCalls; }
+std::size_t AllocationCounter::locks() const noexcept { return locksOnThisThread - startLocks; }
+std::size_t AllocationCounter::count() const noexcept { return heapCalls() + locks(); }
+
+// Sanitizer runtimes bring their own allocator and lock hooks; the counter is only built without them.
+#if ! defined (TALVO_SANITIZER_OWNS_NEW)
+
+// The C library's own entry points, which the definitions below hand on to.
+extern "C"
+{
+    void* __libc_malloc (size_t);
+    void* __libc_calloc (size_t, size_t);
+    void* __libc_realloc (void*, size_t);
+    void* __libc_memalign (size_t, size_t);
+    void __libc_free (void*);
+    int talvo_libc_pthread_mutex_lock (pthread_mutex_t*);
+}
+__asm__ (".symver talvo_libc_pthread_mutex_lock, __pthread_mutex_lock@GLIBC_2.2.5");
+
+extern "C"
+{
+    void* malloc (size_t size)
+    {
+        countHeapCall();
+        return __libc_malloc (size);
+    }
+
+    void* calloc (size_t count, size_t size)
+    {
+        countHeapCall();
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* p, size_t size)
+    {
+        countHeapCall();
+        return __libc_realloc (p, size);
+    }
+
+    void free (void* p)
+    {
+        if (p != nullptr)
+            countHeapCall();
+        __libc_free (p);
+    }
+
+    void* memalign (size_t alignment, size_t size)
+    {
+        countHeapCall();
+        return __libc_memalign (alignment, size);
+    }
+
+    void* aligned_alloc (size_t alignment, size_t size)
+    {
+        countHeapCall();
+        return __libc_memalign (alignment, size);
+    }
+
+    int posix_memalign (void** result, size_t alignment, size_t size)
+    {
+        countHeapCall();
+        if (alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0)
+            return 22;   // EINVAL
+        auto* p = __libc_memalign (alignment, size);
+        if (p == nullptr)
+            return 12;   // ENOMEM
+        *result = p;
+        return 0;
+    }
+
+    int pthread_mutex_lock (pthread_mutex_t* mutex)
+    {
+        if (activeCounters > 0)
+            ++locksOnThisThread;
+        return talvo_libc_pthread_mutex_lock (mutex);
+    }
+}
+
+namespace
+{
+    void* allocate (std::size_t size)
+    {
+        if (auto* p = std::malloc (size == 0 ? 1 : size))
             return p;
         throw std::bad_alloc();
     }
 
     void* allocateAligned (std::size_t size, std::align_val_t alignment)
     {
-        if (activeCounters > 0)
-            ++allocationsOnThisThread;
-        const auto align = static_cast<std::size_t> (alignment);
-        const auto rounded = ((size == 0 ? 1 : size) + align - 1) / align * align;
-        if (auto* p = std::aligned_alloc (align, rounded))
+        if (auto* p = memalign (static_cast<std::size_t> (alignment), size == 0 ? 1 : size))
             return p;
         throw std::bad_alloc();
     }
 }
 
-AllocationCounter::AllocationCounter() : startCount (allocationsOnThisThread) { ++activeCounters; }
-AllocationCounter::~AllocationCounter() { --activeCounters; }
-std::size_t AllocationCounter::count() const noexcept { return allocationsOnThisThread - startCount; }
-
-// Sanitizer runtimes bring their own allocator hooks; the counter is only built without them.
-#if ! defined (TALVO_SANITIZER_OWNS_NEW)
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate (size); } catch (...) { return nullptr; }
-}
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try { return allocate (size); } catch (...) { return nullptr; }
-}
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return std::malloc (size == 0 ? 1 : size); }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return std::malloc (size == 0 ? 1 : size); }
 void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
 void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
 void operator delete (void* p) noexcept { std::free (p); }

@@ -3,8 +3,11 @@
 #include <atomic>
 #include <cstddef>
 
-// Counts heap allocations made by the calling thread while a scope is alive. The global
-// operator new of the test programs reports to it (AllocationCounter.cpp).
+// Counts what a real-time audio call must not do, on the calling thread, while a scope is
+// alive: heap calls (operator new and delete, malloc, calloc, realloc, the aligned allocators
+// and free) and mutex locks (pthread_mutex_lock). The test programs' own definitions of those
+// functions report to it (AllocationCounter.cpp); a plug-in loaded into a test program calls
+// them too, as the program's definitions stand in for the C library's.
 class AllocationCounter
 {
 public:
@@ -14,11 +17,15 @@ public:
     AllocationCounter (const AllocationCounter&) = delete;
     AllocationCounter& operator= (const AllocationCounter&) = delete;
 
+    // Heap calls and locks together.
     std::size_t count() const noexcept;
+    std::size_t heapCalls() const noexcept;
+    std::size_t locks() const noexcept;
 
 private:
-    std::size_t startCount;
+    std::size_t startHeapCalls, startLocks;
 };
 
-// False in sanitizer builds, whose runtimes own operator new; allocation checks are skipped there.
+// False in sanitizer builds, whose runtimes own the allocator and the locks; the checks are
+// skipped there.
 bool allocationCountingAvailable() noexcept;
