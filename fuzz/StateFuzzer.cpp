@@ -14,15 +14,7 @@ namespace
 {
 struct Harness
 {
-    Harness()
-    {
-        previous = std::cerr.rdbuf (swallowed.rdbuf());
-        // EXPERIMENT: no timers
-        auto& state = processor.getAppState();
-        ((juce::Timer&) state.parameters).stopTimer();
-        ((juce::Timer&) *state.inputMonitor).stopTimer();
-        ((juce::Timer&) *state.outputMonitor).stopTimer();
-    }
+    Harness() { previous = std::cerr.rdbuf (swallowed.rdbuf()); }
 
     std::ostringstream swallowed;   // the processor's diagnostic lines
     std::streambuf* previous = nullptr;

@@ -102,7 +102,7 @@ TEST_P (HostTorture, SurvivesABusyHost)
                     {
                         AllocationCounter counter;
                         instance->processBlock (buffer, midi);
-                        allocations += (long long) counter.count();
+                        allocations += (long long) counter.newCalls();
                     }
 
                     for (int ch = 0; ch < channels; ++ch)
@@ -154,7 +154,12 @@ TEST_P (HostTorture, SurvivesABusyHost)
             EXPECT_EQ (nonFinite.load(), 0);
             EXPECT_EQ (changedInPassThrough.load(), 0);
             // Allocations are counted around the host's whole call into the plug-in, so they
-            // include the hosting wrapper's own work.
+            // include the hosting and plug-in wrappers' own work. Only operator new is counted
+            // here: JUCE's plug-in wrappers lock the processor's callback lock around every
+            // block, its LV2 wrapper can grow its own buffers with malloc, and with the editor
+            // open a parameter change from the host posts to the message queue, which can grow.
+            // The processor's own audio calls do none of that (the in-process tests count every
+            // heap call and lock there).
             EXPECT_EQ (allocations.load(), 0);
         }
 

@@ -18,6 +18,7 @@
 namespace
 {
     thread_local std::size_t heapCallsOnThisThread = 0;
+    thread_local std::size_t newCallsOnThisThread = 0;
     thread_local std::size_t locksOnThisThread = 0;
     thread_local int activeCounters = 0;
 
@@ -28,12 +29,14 @@ namespace
     }
 }
 
-AllocationCounter::AllocationCounter() : startHeapCalls (heapCallsOnThisThread), startLocks (locksOnThisThread)
+AllocationCounter::AllocationCounter()
+    : startHeapCalls (heapCallsOnThisThread), startNewCalls (newCallsOnThisThread), startLocks (locksOnThisThread)
 {
     ++activeCounters;
 }
 AllocationCounter::~AllocationCounter() { --activeCounters; }
 std::size_t AllocationCounter::heapCalls() const noexcept { return heapCallsOnThisThread - startHeapCalls; }
+std::size_t AllocationCounter::newCalls() const noexcept { return newCallsOnThisThread - startNewCalls; }
 std::size_t AllocationCounter::locks() const noexcept { return locksOnThisThread - startLocks; }
 std::size_t AllocationCounter::count() const noexcept { return heapCalls() + locks(); }
 
@@ -115,6 +118,8 @@ namespace
 {
     void* allocate (std::size_t size)
     {
+        if (activeCounters > 0)
+            ++newCallsOnThisThread;
         if (auto* p = std::malloc (size == 0 ? 1 : size))
             return p;
         throw std::bad_alloc();
@@ -122,6 +127,8 @@ namespace
 
     void* allocateAligned (std::size_t size, std::align_val_t alignment)
     {
+        if (activeCounters > 0)
+            ++newCallsOnThisThread;
         if (auto* p = memalign (static_cast<std::size_t> (alignment), size == 0 ? 1 : size))
             return p;
         throw std::bad_alloc();
@@ -130,8 +137,14 @@ namespace
 
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return std::malloc (size == 0 ? 1 : size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return std::malloc (size == 0 ? 1 : size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocate (size); } catch (...) { return nullptr; }
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    try { return allocate (size); } catch (...) { return nullptr; }
+}
 void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
 void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
 void operator delete (void* p) noexcept { std::free (p); }

@@ -19,11 +19,14 @@ public:
 
     // Heap calls and locks together.
     std::size_t count() const noexcept;
+    // Every heap call: allocations (operator new included, which allocates through malloc) and frees.
     std::size_t heapCalls() const noexcept;
+    // Calls of operator new alone.
+    std::size_t newCalls() const noexcept;
     std::size_t locks() const noexcept;
 
 private:
-    std::size_t startHeapCalls, startLocks;
+    std::size_t startHeapCalls, startNewCalls, startLocks;
 };
 
 // False in sanitizer builds, whose runtimes own the allocator and the locks; the checks are
