@@ -258,7 +258,7 @@ void DspPipeline::crossfade (juce::AudioBuffer<float>& buffer, float target)
         for (int i = 0; i < numSamples; ++i)
         {
             mix = step > 0.0f ? std::min (target, mix + step) : std::max (target, mix + step);
-            samples[i] += (dry[i] - samples[i]) * mix;
+            samples[i] = samples[i] * (1.0f - mix) + dry[i] * mix;
         }
     }
     dryMix = mix;

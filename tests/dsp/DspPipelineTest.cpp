@@ -175,26 +175,43 @@ TEST_F (PipelineFixture, BypassedPulseComesOutAtTheLatencyWhereTheProcessedOneDo
 
 TEST_F (PipelineFixture, EnteringBypassContinuesTheDrySignal)
 {
-    // The dry path is fed while processing too: once the crossfade is over, bypassed output
-    // sample n is input sample n - L, also across the switch.
+    // The dry path is fed while processing too, so the bypass fades into the input delayed by
+    // the latency right from the switch. A second pipeline that never bypasses gives the
+    // processed audio W; during the fade the output is W + (D - W) x m with m rising by one
+    // fade step per sample, from which the dry audio D is recovered and checked.
+    HostProcessor otherHost;
+    AppState otherState (otherHost);
+    DspPipeline reference (otherState, [] (int) {});
     pipeline.prepare (48000.0, 64, 1);
+    reference.prepare (48000.0, 64, 1);
     const int latency = pipeline.getLatencySamples();
-    std::vector<float> in, out;
+    const auto fadeLength = int (std::round (DspPipeline::bypassFadeSeconds * 48000.0));
+    constexpr int switchAt = 640;
+
+    const auto input = noise (1, 64 * 40, 9);
+    std::vector<float> out, wet;
     for (int b = 0; b < 40; ++b)
     {
-        juce::AudioBuffer<float> buffer (1, 64);
+        juce::AudioBuffer<float> buffer (1, 64), processed (1, 64);
+        buffer.copyFrom (0, 0, input, 0, b * 64, 64);
+        processed.copyFrom (0, 0, input, 0, b * 64, 64);
+        b * 64 < switchAt ? pipeline.process (buffer) : pipeline.processBypassed (buffer);
+        reference.process (processed);
         for (int i = 0; i < 64; ++i)
         {
-            buffer.setSample (0, i, 0.001f * float (b * 64 + i + 1));
-            in.push_back (buffer.getSample (0, i));
-        }
-        b < 10 ? pipeline.process (buffer) : pipeline.processBypassed (buffer);
-        for (int i = 0; i < 64; ++i)
             out.push_back (buffer.getSample (0, i));
+            wet.push_back (processed.getSample (0, i));
+        }
     }
-    const auto fadeLength = int (std::round (DspPipeline::bypassFadeSeconds * 48000.0));
-    for (size_t n = size_t (640 + fadeLength); n < in.size(); ++n)
-        ASSERT_EQ (out[n], in[n - size_t (latency)]) << "sample " << n;
+
+    for (int n = switchAt; n < switchAt + fadeLength; ++n)
+    {
+        const auto mix = double (n - switchAt + 1) / fadeLength;
+        const auto dry = wet[size_t (n)] + (out[size_t (n)] - wet[size_t (n)]) / mix;
+        ASSERT_NEAR (dry, input.getSample (0, n - latency), 2e-3) << "sample " << n;
+    }
+    for (int n = switchAt + fadeLength; n < int (out.size()); ++n)
+        ASSERT_EQ (out[size_t (n)], input.getSample (0, n - latency)) << "sample " << n;
 }
 
 TEST_F (PipelineFixture, TogglingBypassDoesNotClick)
