@@ -2,7 +2,9 @@
 # Builds TALVO and runs its whole test suite. Works from a fresh clone on a fresh Debian 12
 # machine: installs what is missing first (see scripts/setup.sh).
 #   scripts/test.sh              the test suite (Release build in build/release)
-#   scripts/test.sh --sanitize   also the suite under ASan+UBSan and the threaded tests under TSan
+#   scripts/test.sh --sanitize   also the suite under ASan+UBSan, the threaded tests under TSan, the
+#                                unit and format tests in Debug with JUCE's assertions fatal, and
+#                                pluginval over the built VST3 and LV2 (what CI runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,7 +27,7 @@ configure_and_build() {
     local options=() target=()
     while [ $# -gt 0 ]; do
         case "$1" in
-            --target) target=(--target "$2"); shift 2 ;;
+            --target) target+=(--target "$2"); shift 2 ;;
             *) options+=("$1"); shift ;;
         esac
     done
@@ -55,4 +57,19 @@ if [ "$sanitize" -eq 1 ]; then
     configure_and_build build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVO_SANITIZE=thread \
         -DTALVO_BUILD_BENCHMARKS=OFF --target talvo_tests
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest build/tsan -L threaded
+
+    # The unit and format tests in Debug, where JUCE checks its own assertions; a failed one ends
+    # the test that hit it (tests/support/JuceAssertionHook.h).
+    configure_and_build build/debug -DCMAKE_BUILD_TYPE=Debug -DTALVO_FAIL_ON_JUCE_ASSERTION=ON \
+        -DTALVO_BUILD_BENCHMARKS=OFF --target talvo_tests --target talvo_format_tests
+    run_ctest build/debug
+
+    # pluginval, the JUCE world's plug-in validator, over the Release VST3 and LV2 at its highest
+    # strictness with its editor tests, when its sources are beside the project.
+    pluginval_dir=../shared/tools/pluginval
+    if [ -d "$pluginval_dir" ]; then
+        scripts/pluginval.sh "$(bash "$pluginval_dir/build.sh" "$JUCE_ROOT")" build/release
+    else
+        echo "[talvo] $pluginval_dir not found: pluginval skipped" >&2
+    fi
 fi
