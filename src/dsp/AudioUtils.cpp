@@ -1,5 +1,7 @@
 #include "dsp/AudioUtils.h"
 
+#include <cmath>
+
 namespace AudioUtils
 {
 float decibelsToGain (float decibels) noexcept
@@ -7,69 +9,71 @@ float decibelsToGain (float decibels) noexcept
     return juce::Decibels::decibelsToGain (decibels, defaultMinusInfinitydB);
 }
 
+double decibelsToDesignGain (double decibels) noexcept
+{
+    return decibels > static_cast<double> (defaultMinusInfinitydB) ? std::pow (10.0, decibels * 0.05) : 0.0;
+}
+
 namespace
 {
     struct DesignInputs
     {
-        float A, cosw, sinw;
+        double A, cosw, sinw;
     };
 
-    DesignInputs designInputs (double sampleRate, float frequency, float gainFactor) noexcept
+    DesignInputs designInputs (double sampleRate, double frequency, double gainFactor) noexcept
     {
-        const auto A = std::sqrt (juce::jmax (gainFactor, minimumDesignGain));
-        const auto omega = (2.0f * juce::MathConstants<float>::pi * juce::jmax (frequency, 2.0f))
-                           / static_cast<float> (sampleRate);
+        const auto A = std::sqrt (std::max (gainFactor, minimumDesignGain));
+        const auto omega = 2.0 * juce::MathConstants<double>::pi * std::max (frequency, 2.0) / sampleRate;
         return { A, std::cos (omega), std::sin (omega) };
     }
 }
 
-Biquad makeLowShelf (double sampleRate, float frequency, float q, float gainFactor) noexcept
+Biquad makeLowShelf (double sampleRate, double frequency, double q, double gainFactor) noexcept
 {
     const auto [A, cosw, sinw] = designInputs (sampleRate, frequency, gainFactor);
-    const auto aminus1 = A - 1.0f;
-    const auto aplus1 = A + 1.0f;
+    const auto aminus1 = A - 1.0;
+    const auto aplus1 = A + 1.0;
     const auto beta = sinw * std::sqrt (A) / q;
     const auto aminus1TimesCos = aminus1 * cosw;
 
     return { A * (aplus1 - aminus1TimesCos + beta),
-             A * 2.0f * (aminus1 - aplus1 * cosw),
+             A * 2.0 * (aminus1 - aplus1 * cosw),
              A * (aplus1 - aminus1TimesCos - beta),
              aplus1 + aminus1TimesCos + beta,
-             -2.0f * (aminus1 + aplus1 * cosw),
+             -2.0 * (aminus1 + aplus1 * cosw),
              aplus1 + aminus1TimesCos - beta };
 }
 
-Biquad makeHighShelf (double sampleRate, float frequency, float q, float gainFactor) noexcept
+Biquad makeHighShelf (double sampleRate, double frequency, double q, double gainFactor) noexcept
 {
     const auto [A, cosw, sinw] = designInputs (sampleRate, frequency, gainFactor);
-    const auto aminus1 = A - 1.0f;
-    const auto aplus1 = A + 1.0f;
+    const auto aminus1 = A - 1.0;
+    const auto aplus1 = A + 1.0;
     const auto beta = sinw * std::sqrt (A) / q;
     const auto aminus1TimesCos = aminus1 * cosw;
 
     return { A * (aplus1 + aminus1TimesCos + beta),
-             A * -2.0f * (aminus1 + aplus1 * cosw),
+             A * -2.0 * (aminus1 + aplus1 * cosw),
              A * (aplus1 + aminus1TimesCos - beta),
              aplus1 - aminus1TimesCos + beta,
-             2.0f * (aminus1 - aplus1 * cosw),
+             2.0 * (aminus1 - aplus1 * cosw),
              aplus1 - aminus1TimesCos - beta };
 }
 
-Biquad makePeak (double sampleRate, float frequency, float q, float gainFactor) noexcept
+Biquad makePeak (double sampleRate, double frequency, double q, double gainFactor) noexcept
 {
     const auto [A, cosw, sinw] = designInputs (sampleRate, frequency, gainFactor);
-    const auto alpha = sinw / (q * 2.0f);
-    const auto c2 = -2.0f * cosw;
+    const auto alpha = sinw / (q * 2.0);
+    const auto c2 = -2.0 * cosw;
     const auto alphaTimesA = alpha * A;
     const auto alphaOverA = alpha / A;
 
-    return { 1.0f + alphaTimesA, c2, 1.0f - alphaTimesA, 1.0f + alphaOverA, c2, 1.0f - alphaOverA };
+    return { 1.0 + alphaTimesA, c2, 1.0 - alphaTimesA, 1.0 + alphaOverA, c2, 1.0 - alphaOverA };
 }
 
-void assignCoefficients (const FilterSet& set, const Biquad& biquad) noexcept
+void assignCoefficients (FilterSet& set, const Biquad& biquad) noexcept
 {
-    // Coefficients::operator= normalises by a0 into the object's existing storage, which was
-    // sized for a biquad when the object was created.
-    *set.state = biquad;
+    set.setCoefficients (biquad);
 }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/BiquadSet.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -10,27 +12,28 @@ namespace AudioUtils
     constexpr float defaultMinusInfinitydB = -100.0f;
 
     // Floor applied to a gain factor before it enters a biquad design.
-    constexpr float minimumDesignGain = 1.0e-15f;
+    constexpr double minimumDesignGain = 1.0e-15;
 
-    // One second-order IIR filter per channel, all sharing one coefficient object.
-    using FilterSet = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>,
-                                                     juce::dsp::IIR::Coefficients<float>>;
+    // One second-order IIR section per channel, all with the same coefficients (double).
+    using FilterSet = BiquadSet;
 
     // Raw biquad coefficients b0, b1, b2, a0, a1, a2 (not yet divided by a0).
-    using Biquad = std::array<float, 6>;
+    using Biquad = BiquadSet::Coefficients;
 
     // 10^(dB/20) in single precision; exactly 0 at or below defaultMinusInfinitydB.
     float decibelsToGain (float decibels) noexcept;
 
-    // Audio EQ Cookbook designs (shelves in their Q form). The frequency is floored at 2 Hz and
-    // the gain factor at minimumDesignGain. At a gain factor of 1 each is an exact pass-through.
-    Biquad makeLowShelf (double sampleRate, float frequency, float q, float gainFactor) noexcept;
-    Biquad makeHighShelf (double sampleRate, float frequency, float q, float gainFactor) noexcept;
-    Biquad makePeak (double sampleRate, float frequency, float q, float gainFactor) noexcept;
+    // The same in double precision, for the filter designs.
+    double decibelsToDesignGain (double decibels) noexcept;
 
-    // Writes a design into the set's shared coefficient object, normalised by a0. The values are
-    // copied into the existing object (no new object, no allocation), so every channel filter
-    // uses them from its next sample on and keeps its state. The set itself is not modified (only
-    // the object it shares), so a step can redesign its filters from a const member function.
-    void assignCoefficients (const FilterSet& set, const Biquad& biquad) noexcept;
+    // Audio EQ Cookbook designs (shelves in their Q form), computed in double precision. The
+    // frequency is floored at 2 Hz and the gain factor at minimumDesignGain. At a gain factor of
+    // 1 each is an exact pass-through.
+    Biquad makeLowShelf (double sampleRate, double frequency, double q, double gainFactor) noexcept;
+    Biquad makeHighShelf (double sampleRate, double frequency, double q, double gainFactor) noexcept;
+    Biquad makePeak (double sampleRate, double frequency, double q, double gainFactor) noexcept;
+
+    // Gives every channel section of the set the design, normalised by a0, from its next sample
+    // on; the sections keep their state.
+    void assignCoefficients (FilterSet& set, const Biquad& biquad) noexcept;
 }

@@ -5,13 +5,13 @@ namespace
     BellBand::Tuning makeTuning() noexcept
     {
         BellBand::Tuning t {};
-        t.centreFrequency = 2000.0f;
-        t.lowCompanionFrequency = 400.0f;
-        t.highCompanionFrequency = 8500.0f;
-        t.companionGainRatio = 0.5f;
-        t.boostQ = 1.0f;
-        t.cutQ = 1.7f;
-        t.companionQ = 1.7f;
+        t.centreFrequency = 2000.0;
+        t.lowCompanionFrequency = 400.0;
+        t.highCompanionFrequency = 8500.0;
+        t.companionGainRatio = 0.5;
+        t.boostQ = 1.0;
+        t.cutQ = 1.7;
+        t.companionQ = 1.7;
         return t;
     }
 }
@@ -29,4 +29,4 @@ void Bell2kHzStep::reset() { band.reset(); }
 
 double Bell2kHzStep::getTailLengthSeconds() const { return 0.3; }
 
-void Bell2kHzStep::updateFilter (float value) const { band.update (value); }
+void Bell2kHzStep::updateFilter (float value) { band.update (value); }

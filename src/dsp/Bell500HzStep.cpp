@@ -5,13 +5,13 @@ namespace
     BellBand::Tuning makeTuning() noexcept
     {
         BellBand::Tuning t {};
-        t.centreFrequency = 500.0f;
-        t.lowCompanionFrequency = 100.0f;
-        t.highCompanionFrequency = 2000.0f;
-        t.companionGainRatio = 0.5f;
-        t.boostQ = 0.85f;
-        t.cutQ = 1.7f;
-        t.companionQ = 1.8f;
+        t.centreFrequency = 500.0;
+        t.lowCompanionFrequency = 100.0;
+        t.highCompanionFrequency = 2000.0;
+        t.companionGainRatio = 0.5;
+        t.boostQ = 0.85;
+        t.cutQ = 1.7;
+        t.companionQ = 1.8;
         return t;
     }
 }
@@ -29,4 +29,4 @@ void Bell500HzStep::reset() { band.reset(); }
 
 double Bell500HzStep::getTailLengthSeconds() const { return 0.35; }
 
-void Bell500HzStep::updateFilter (float value) const { band.update (value); }
+void Bell500HzStep::updateFilter (float value) { band.update (value); }

@@ -20,7 +20,7 @@ public:
     double getTailLengthSeconds() const override;
 
     // Redesigns the bell from a smoothed value in dB.
-    void updateFilter (float value) const;
+    void updateFilter (float value);
 
 private:
     BellBand band;

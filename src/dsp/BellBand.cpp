@@ -32,17 +32,17 @@ void BellBand::reset() noexcept
     core.reset();
 }
 
-void BellBand::update (float value) const noexcept
+void BellBand::update (float value) noexcept
 {
     const auto boosting = value > 0.0f;
     const auto q = boosting ? tuning.boostQ : tuning.cutQ;
     AudioUtils::assignCoefficients (
-        mainSet, AudioUtils::makePeak (core.sampleRate, tuning.centreFrequency, q, AudioUtils::decibelsToGain (value)));
+        mainSet, AudioUtils::makePeak (core.sampleRate, tuning.centreFrequency, q, AudioUtils::decibelsToDesignGain (value)));
 
     if (! boosting)
         return;
 
-    const auto companionGain = AudioUtils::decibelsToGain (-tuning.companionGainRatio * value);
+    const auto companionGain = AudioUtils::decibelsToDesignGain (-tuning.companionGainRatio * value);
     AudioUtils::assignCoefficients (
         lowCompanionSet,
         AudioUtils::makePeak (core.sampleRate, tuning.lowCompanionFrequency, tuning.companionQ, companionGain));

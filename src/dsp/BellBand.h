@@ -12,13 +12,13 @@ class BellBand
 public:
     struct Tuning
     {
-        float centreFrequency;         // Hz
-        float lowCompanionFrequency;   // Hz
-        float highCompanionFrequency;  // Hz
-        float companionGainRatio;      // companion gain = -ratio x boost (dB)
-        float boostQ;                  // Q of the peak for values above 0
-        float cutQ;                    // Q of the peak for values of 0 or below
-        float companionQ;
+        double centreFrequency;         // Hz
+        double lowCompanionFrequency;   // Hz
+        double highCompanionFrequency;  // Hz
+        double companionGainRatio;      // companion gain = -ratio x boost (dB)
+        double boostQ;                  // Q of the peak for values above 0
+        double cutQ;                    // Q of the peak for values of 0 or below
+        double companionQ;
     };
 
     BellBand (std::atomic<float>* parameterValue, const Tuning& bellTuning) noexcept;
@@ -29,7 +29,7 @@ public:
 
     // Redesigns the peak from a smoothed value in dB and, if it boosts, the companions too; while
     // it cuts, the companions keep the coefficients that they last had.
-    void update (float value) const noexcept;
+    void update (float value) noexcept;
 
 private:
     // Runs the peak, then (only while boosting) the low and the high companion. Idle companions

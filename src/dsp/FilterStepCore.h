@@ -103,6 +103,6 @@ struct FilterStepCore
     // Runs one filter set over a stretch of the block in place.
     static void run (AudioUtils::FilterSet& set, juce::dsp::AudioBlock<float>& block) noexcept
     {
-        set.process (juce::dsp::ProcessContextReplacing<float> (block));
+        set.process (block);
     }
 };

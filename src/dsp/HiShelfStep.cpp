@@ -28,9 +28,9 @@ void HiShelfStep::reset()
 
 double HiShelfStep::getTailLengthSeconds() const { return 0.2; }
 
-void HiShelfStep::updateFilter (float value) const
+void HiShelfStep::updateFilter (float value)
 {
     const auto q = value > 0.0f ? boostQ : cutQ;
     AudioUtils::assignCoefficients (
-        mainSet, AudioUtils::makeHighShelf (core.sampleRate, frequency, q, AudioUtils::decibelsToGain (value)));
+        mainSet, AudioUtils::makeHighShelf (core.sampleRate, frequency, q, AudioUtils::decibelsToDesignGain (value)));
 }

@@ -19,12 +19,12 @@ public:
     double getTailLengthSeconds() const override;
 
     // Redesigns the shelf from a smoothed value in dB.
-    void updateFilter (float value) const;
+    void updateFilter (float value);
 
 private:
     FilterStepCore core;
     AudioUtils::FilterSet mainSet;
-    const float frequency = 12000.0f;
-    const float boostQ = 1.0f;
-    const float cutQ = 1.0f;
+    const double frequency = 12000.0;
+    const double boostQ = 1.0;
+    const double cutQ = 1.0;
 };

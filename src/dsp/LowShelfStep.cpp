@@ -33,9 +33,9 @@ void LowShelfStep::reset()
 
 double LowShelfStep::getTailLengthSeconds() const { return 0.45; }
 
-void LowShelfStep::updateFilter (float value) const
+void LowShelfStep::updateFilter (float value)
 {
     const auto q = value > 0.0f ? boostQ : cutQ;
     AudioUtils::assignCoefficients (
-        mainSet, AudioUtils::makeLowShelf (core.sampleRate, frequency, q, AudioUtils::decibelsToGain (value)));
+        mainSet, AudioUtils::makeLowShelf (core.sampleRate, frequency, q, AudioUtils::decibelsToDesignGain (value)));
 }

@@ -21,7 +21,7 @@ public:
     double getTailLengthSeconds() const override;
 
     // Redesigns the shelf from a smoothed value in dB (already mapped by mapTarget).
-    void updateFilter (float value) const;
+    void updateFilter (float value);
 
     // The value that the smoother follows for a parameter value: boosts times 3.7/6, cuts as they are.
     static float mapTarget (float parameterValue) noexcept;
@@ -29,7 +29,7 @@ public:
 private:
     FilterStepCore core;
     AudioUtils::FilterSet mainSet;
-    const float frequency = 80.0f;
-    const float boostQ = 2.2f;
-    const float cutQ = 1.0f;
+    const double frequency = 80.0;
+    const double boostQ = 2.2;
+    const double cutQ = 1.0;
 };

@@ -91,9 +91,8 @@ void SaturationStep::process (juce::AudioBuffer<float>& buffer)
     auto runTone = [this, &block] (int start, int length, float)
     {
         auto part = block.getSubBlock (static_cast<size_t> (start), static_cast<size_t> (length));
-        const juce::dsp::ProcessContextReplacing<float> context (part);
-        lowTone.process (context);
-        highTone.process (context);
+        lowTone.process (part);
+        highTone.process (part);
     };
     const auto numSamples = static_cast<int> (block.getNumSamples());
     const auto done = toneGlide.walk (numSamples, [this] (float amount) { updateEQFilters (amount); }, runTone);
@@ -131,10 +130,10 @@ void SaturationStep::shapeRamping (juce::dsp::AudioBlock<float>& block, size_t n
     }
 }
 
-void SaturationStep::updateEQFilters (float amount) const
+void SaturationStep::updateEQFilters (float amount)
 {
-    const auto lowGain = juce::jmax (AudioUtils::minimumDesignGain, (lowToneFloor - 1.0f) * amount + 1.0f);
-    const auto highGain = juce::jmax (AudioUtils::minimumDesignGain, (highToneFloor - 1.0f) * amount + 1.0f);
+    const auto lowGain = std::max (AudioUtils::minimumDesignGain, (lowToneFloor - 1.0) * amount + 1.0);
+    const auto highGain = std::max (AudioUtils::minimumDesignGain, (highToneFloor - 1.0) * amount + 1.0);
 
     AudioUtils::assignCoefficients (lowTone, AudioUtils::makeLowShelf (sampleRate, lowToneFrequency, lowToneQ, lowGain));
     AudioUtils::assignCoefficients (highTone,

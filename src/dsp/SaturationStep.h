@@ -26,7 +26,7 @@ public:
     void reset() override;
 
     // Redesigns both tone shelves for the amount a (0 to 1).
-    void updateEQFilters (float amount) const;
+    void updateEQFilters (float amount);
 
     // The waveshaper for one sample at amount a, in single precision. Odd in x; the identity at
     // a = 0; at a = 1 it is 1.38 * (0.8 tanh (2x) - 0.2 x |x|).
@@ -53,16 +53,15 @@ private:
     juce::SmoothedValue<float> smoother;   // linear, the amount a, one step per oversampled sample
     std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
 
-    // updateEQFilters() is const: it only rewrites the sets' shared coefficients.
-    mutable AudioUtils::FilterSet lowTone;
-    float lowToneFrequency = 70.0f;
-    float lowToneQ = 0.707f;
-    float lowToneFloor = 0.73f;   // linear gain factor of the low shelf at a = 1
+    AudioUtils::FilterSet lowTone;
+    double lowToneFrequency = 70.0;
+    double lowToneQ = 0.707;
+    double lowToneFloor = 0.73;   // linear gain factor of the low shelf at a = 1
 
-    mutable AudioUtils::FilterSet highTone;
-    float highToneFrequency = 11500.0f;
-    float highToneQ = 0.67f;
-    float highToneFloor = 0.66f;  // linear gain factor of the high shelf at a = 1
+    AudioUtils::FilterSet highTone;
+    double highToneFrequency = 11500.0;
+    double highToneQ = 0.67;
+    double highToneFloor = 0.66;  // linear gain factor of the high shelf at a = 1
 
     GlideGrid toneGlide;          // when the tone shelves are redesigned while the amount moves
     std::vector<float> amounts;   // one amount per oversampled sample while the amount ramps

@@ -39,12 +39,12 @@ void TiltStep::reset()
 
 double TiltStep::getTailLengthSeconds() const { return 0.25; }
 
-void TiltStep::updateFilters (float value) const
+void TiltStep::updateFilters (float value)
 {
     // g >= 1; the side that the tilt lowers gets 1/g, the other g.
-    const auto g = AudioUtils::decibelsToGain (std::abs (value));
-    const auto lowGain = value > 0.0f ? 1.0f / g : g;
-    const auto highGain = value > 0.0f ? g : 1.0f / g;
+    const auto g = AudioUtils::decibelsToDesignGain (std::abs (value));
+    const auto lowGain = value > 0.0f ? 1.0 / g : g;
+    const auto highGain = value > 0.0f ? g : 1.0 / g;
 
     AudioUtils::assignCoefficients (lowSet, AudioUtils::makeLowShelf (core.sampleRate, pivotFrequency, q, lowGain));
     AudioUtils::assignCoefficients (highSet, AudioUtils::makeHighShelf (core.sampleRate, pivotFrequency, q, highGain));

@@ -21,7 +21,7 @@ public:
     double getTailLengthSeconds() const override;
 
     // Redesigns both shelves from a smoothed tilt in dB.
-    void updateFilters (float value) const;
+    void updateFilters (float value);
 
 private:
     void resetSets() noexcept;
@@ -29,6 +29,6 @@ private:
     FilterStepCore core;
     AudioUtils::FilterSet lowSet;
     AudioUtils::FilterSet highSet;
-    const float pivotFrequency = 650.0f;
-    const float q = 0.4f;
+    const double pivotFrequency = 650.0;
+    const double q = 0.4;
 };

@@ -10,7 +10,7 @@ ref::Biquad toRef (const AudioUtils::Biquad& b) { return { b[0], b[1], b[2], b[3
 struct DesignCase
 {
     const char* name;
-    AudioUtils::Biquad (*design) (double, float, float, float);
+    AudioUtils::Biquad (*design) (double, double, double, double);
     ref::Biquad (*reference) (double, double, double, double);
     double sampleRate, frequency, q, gainDb;
 };
@@ -21,18 +21,16 @@ class DesignResponse : public ::testing::TestWithParam<DesignCase> {};
 TEST_P (DesignResponse, MatchesCookbookMagnitudeAcrossTheSpectrum)
 {
     const auto& c = GetParam();
-    const auto ours = toRef (c.design (c.sampleRate, float (c.frequency), float (c.q),
-                                       AudioUtils::decibelsToGain (float (c.gainDb))));
+    const auto ours = toRef (c.design (c.sampleRate, c.frequency, c.q, AudioUtils::decibelsToDesignGain (c.gainDb)));
     const auto theirs = c.reference (c.sampleRate, c.frequency, c.q, c.gainDb);
 
     for (double f : { 20.0, 50.0, 80.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0, 12000.0, 18000.0 })
     {
         if (f >= c.sampleRate / 2)
             continue;
-        // Single-precision coefficients of a corner far below the sample rate (cos w close
-        // to 1) are a few hundredths of a dB off the exact design; elsewhere far less.
-        const double tolerance = c.frequency / c.sampleRate < 0.01 ? 0.05 : 0.005;
-        EXPECT_NEAR (ours.magnitudeDb (f, c.sampleRate), theirs.magnitudeDb (f, c.sampleRate), tolerance)
+        // Designed in double precision: the same as the reference up to rounding, even for a
+        // corner far below the sample rate (cos w close to 1).
+        EXPECT_NEAR (ours.magnitudeDb (f, c.sampleRate), theirs.magnitudeDb (f, c.sampleRate), 1e-9)
             << c.name << " at " << f << " Hz";
     }
 }
@@ -46,17 +44,19 @@ INSTANTIATE_TEST_SUITE_P (
         DesignCase { "high shelf -4 dB Q0.4 650 Hz @96k", AudioUtils::makeHighShelf, ref::highShelf, 96000, 650, 0.4, -4 },
         DesignCase { "peak +6 dB Q0.85 500 Hz", AudioUtils::makePeak, ref::peak, 48000, 500, 0.85, 6 },
         DesignCase { "peak -3 dB Q1.8 100 Hz", AudioUtils::makePeak, ref::peak, 44100, 100, 1.8, -3 },
-        DesignCase { "peak -2 dB Q1.7 8.5 kHz", AudioUtils::makePeak, ref::peak, 48000, 8500, 1.7, -2 }),
+        DesignCase { "peak -2 dB Q1.7 8.5 kHz", AudioUtils::makePeak, ref::peak, 48000, 8500, 1.7, -2 },
+        DesignCase { "low shelf +6 dB Q1 80 Hz @192k", AudioUtils::makeLowShelf, ref::lowShelf, 192000, 80, 1.0, 6 },
+        DesignCase { "low shelf -6 dB Q0.707 70 Hz @176.4k", AudioUtils::makeLowShelf, ref::lowShelf, 176400, 70, 0.707, -6 }),
     [] (const auto& info) { return "case" + std::to_string (info.index); });
 
 TEST (AudioUtils, DesignsHitTheirDefiningGains)
 {
     const double fs = 48000;
     // A shelf reaches half its gain (in dB) at its corner, a peak its full gain at its centre.
-    EXPECT_NEAR (toRef (AudioUtils::makeLowShelf (fs, 80.0f, 1.0f, AudioUtils::decibelsToGain (-6.0f))).magnitudeDb (80, fs), -3.0, 0.01);
-    EXPECT_NEAR (toRef (AudioUtils::makeHighShelf (fs, 12000.0f, 1.0f, AudioUtils::decibelsToGain (6.0f))).magnitudeDb (12000, fs), 3.0, 0.01);
-    EXPECT_NEAR (toRef (AudioUtils::makePeak (fs, 2000.0f, 1.0f, AudioUtils::decibelsToGain (4.0f))).magnitudeDb (2000, fs), 4.0, 0.01);
-    EXPECT_NEAR (toRef (AudioUtils::makeLowShelf (fs, 80.0f, 1.0f, AudioUtils::decibelsToGain (-6.0f))).magnitudeDb (10, fs), -6.0, 0.05);
+    EXPECT_NEAR (toRef (AudioUtils::makeLowShelf (fs, 80.0, 1.0, AudioUtils::decibelsToDesignGain (-6.0))).magnitudeDb (80, fs), -3.0, 0.01);
+    EXPECT_NEAR (toRef (AudioUtils::makeHighShelf (fs, 12000.0, 1.0, AudioUtils::decibelsToDesignGain (6.0))).magnitudeDb (12000, fs), 3.0, 0.01);
+    EXPECT_NEAR (toRef (AudioUtils::makePeak (fs, 2000.0, 1.0, AudioUtils::decibelsToDesignGain (4.0))).magnitudeDb (2000, fs), 4.0, 0.01);
+    EXPECT_NEAR (toRef (AudioUtils::makeLowShelf (fs, 80.0, 1.0, AudioUtils::decibelsToDesignGain (-6.0))).magnitudeDb (10, fs), -6.0, 0.05);
 }
 
 TEST (AudioUtils, UnityGainDesignsAreExactPassThroughs)
@@ -65,7 +65,7 @@ TEST (AudioUtils, UnityGainDesignsAreExactPassThroughs)
     {
         AudioUtils::FilterSet set;
         set.prepare ({ 48000.0, 64, 1 });
-        AudioUtils::assignCoefficients (set, design (48000.0, 650.0f, 0.7f, 1.0f));
+        AudioUtils::assignCoefficients (set, design (48000.0, 650.0, 0.7, 1.0));
 
         juce::AudioBuffer<float> buffer (1, 64);
         juce::Random rng (7);
@@ -74,7 +74,7 @@ TEST (AudioUtils, UnityGainDesignsAreExactPassThroughs)
         juce::AudioBuffer<float> original (buffer);
 
         juce::dsp::AudioBlock<float> block (buffer);
-        set.process (juce::dsp::ProcessContextReplacing<float> (block));
+        set.process (block);
         for (int i = 0; i < 64; ++i)
             ASSERT_EQ (buffer.getSample (0, i), original.getSample (0, i)) << "sample " << i;
     }
@@ -89,36 +89,62 @@ TEST (AudioUtils, DecibelConversionAndItsFloors)
     EXPECT_EQ (AudioUtils::decibelsToGain (-100.0f), 0.0f);
     EXPECT_EQ (AudioUtils::decibelsToGain (-140.0f), 0.0f);
     EXPECT_EQ (AudioUtils::defaultMinusInfinitydB, -100.0f);
+    EXPECT_EQ (AudioUtils::decibelsToDesignGain (0.0), 1.0);
+    EXPECT_NEAR (AudioUtils::decibelsToDesignGain (-6.0), 0.5011872336272722, 1e-15);
+    EXPECT_EQ (AudioUtils::decibelsToDesignGain (-100.0), 0.0);
 
     // A gain of zero reaches the designs as 1e-15 (A = sqrt(1e-15), about 3.2e-8), not zero,
     // so the filter stays finite: a peak at that gain is a deep but finite notch.
-    const auto notch = AudioUtils::makePeak (48000.0, 1000.0f, 1.0f, AudioUtils::decibelsToGain (-120.0f));
+    const auto notch = AudioUtils::makePeak (48000.0, 1000.0, 1.0, AudioUtils::decibelsToDesignGain (-120.0));
     for (auto v : notch)
         EXPECT_TRUE (std::isfinite (v));
     const double A = std::sqrt (1e-15);
     const double w = 2 * ref::pi * 1000 / 48000, alpha = std::sin (w) / 2;
-    EXPECT_NEAR (notch[0], 1 + alpha * A, 1e-6);
-    EXPECT_NEAR (notch[3], 1 + alpha / A, std::abs (1 + alpha / A) * 1e-5);
+    EXPECT_NEAR (notch[0], 1 + alpha * A, 1e-12);
+    EXPECT_NEAR (notch[3], 1 + alpha / A, std::abs (1 + alpha / A) * 1e-12);
 }
 
 TEST (AudioUtils, FrequencyIsFlooredAtTwoHertz)
 {
-    const auto atZero = AudioUtils::makeLowShelf (48000.0, 0.0f, 1.0f, 2.0f);
-    const auto atTwo = AudioUtils::makeLowShelf (48000.0, 2.0f, 1.0f, 2.0f);
+    const auto atZero = AudioUtils::makeLowShelf (48000.0, 0.0, 1.0, 2.0);
+    const auto atTwo = AudioUtils::makeLowShelf (48000.0, 2.0, 1.0, 2.0);
     EXPECT_EQ (atZero, atTwo);
 }
 
-TEST (AudioUtils, AssigningCoefficientsKeepsTheSharedObjectAndFilterState)
+TEST (AudioUtils, SetsFilterInDoublePrecisionAndKeepTheirStateAcrossNewCoefficients)
 {
+    // Each channel runs the difference equation of the normalised design with double state: a
+    // double-precision model of the same section gives the same output up to the final rounding
+    // to float, also across a change of coefficients in mid-stream.
     AudioUtils::FilterSet set;
-    set.prepare ({ 48000.0, 16, 2 });
-    const auto* before = set.state.get();
+    set.prepare ({ 192000.0, 64, 2 });
+    const auto first = AudioUtils::makeLowShelf (192000.0, 80.0, 2.2, AudioUtils::decibelsToDesignGain (3.7));
+    const auto second = AudioUtils::makeLowShelf (192000.0, 80.0, 1.0, AudioUtils::decibelsToDesignGain (-6.0));
 
-    AudioUtils::assignCoefficients (set, AudioUtils::makePeak (48000.0, 500.0f, 1.0f, 2.0f));
-    EXPECT_EQ (set.state.get(), before);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::Random rng (3);
+    double s1[2] = {}, s2[2] = {};
+    for (int block = 0; block < 40; ++block)
+    {
+        const auto& design = block < 20 ? first : second;
+        AudioUtils::assignCoefficients (set, design);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 64; ++i)
+                buffer.setSample (ch, i, rng.nextFloat() - 0.5f);
+        juce::AudioBuffer<float> input (buffer);
+        juce::dsp::AudioBlock<float> view (buffer);
+        set.process (view);
 
-    const auto expected = AudioUtils::makePeak (48000.0, 500.0f, 1.0f, 2.0f);
-    const auto* raw = set.state->getRawCoefficients();
-    EXPECT_FLOAT_EQ (raw[0], expected[0] / expected[3]);
-    EXPECT_FLOAT_EQ (raw[3], expected[4] / expected[3]);
+        const double b0 = design[0] / design[3], b1 = design[1] / design[3], b2 = design[2] / design[3];
+        const double a1 = design[4] / design[3], a2 = design[5] / design[3];
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 64; ++i)
+            {
+                const double x = input.getSample (ch, i);
+                const double y = b0 * x + s1[ch];
+                s1[ch] = b1 * x - a1 * y + s2[ch];
+                s2[ch] = b2 * x - a2 * y;
+                ASSERT_EQ (buffer.getSample (ch, i), float (y)) << "block " << block << " channel " << ch;
+            }
+    }
 }

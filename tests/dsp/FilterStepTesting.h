@@ -243,17 +243,12 @@ private:
 };
 
 // Largest per-sample difference allowed between a step and its model for noise of amplitude
-// 0.5. Single-precision coefficients are least exact for the low bands (cos w is close to 1),
-// which shows in the noise's low end: most for the 80 Hz shelf, then the 500 Hz bell with its
-// 100 Hz companion. Faults such as a wrong ramp length, designing from the block-end value or
-// restarting idle companions from zero leave differences of 4e-3 and more.
-inline double modelTolerance (const std::string& kindName)
+// 0.5: the steps design and filter in double precision like the model, so what is left is the
+// rounding of each step's float output. Faults such as a wrong ramp length, designing from the
+// block-end value or restarting idle companions from zero leave differences of 4e-3 and more.
+inline double modelTolerance (const std::string&)
 {
-    if (kindName == "LowShelf")
-        return 6e-4;
-    if (kindName == "Bell500Hz")
-        return 1.5e-4;
-    return 5e-5;
+    return 2e-6;
 }
 
 // Runs a mono step and its model side by side over blocks of noise, with the parameter value

@@ -372,8 +372,8 @@ TEST (SaturationStep, SwitchingRampsTheAmountOverFiftyMillisecondsOfOversampledS
     high.prepare ({ fs, juce::uint32 (block), 1 });
     const auto designTone = [&] (float a)
     {
-        AudioUtils::assignCoefficients (low, AudioUtils::makeLowShelf (fs, 70.0f, 0.707f, (0.73f - 1.0f) * a + 1.0f));
-        AudioUtils::assignCoefficients (high, AudioUtils::makeHighShelf (fs, 11500.0f, 0.67f, (0.66f - 1.0f) * a + 1.0f));
+        AudioUtils::assignCoefficients (low, AudioUtils::makeLowShelf (fs, 70.0, 0.707, (0.73 - 1.0) * a + 1.0));
+        AudioUtils::assignCoefficients (high, AudioUtils::makeHighShelf (fs, 11500.0, 0.67, (0.66 - 1.0) * a + 1.0));
     };
     designTone (1.0f);
 
@@ -426,8 +426,8 @@ TEST (SaturationStep, SwitchingRampsTheAmountOverFiftyMillisecondsOfOversampledS
             const auto runTone = [&] (int from, int length)
             {
                 auto part = view.getSubBlock (size_t (from), size_t (length));
-                low.process (juce::dsp::ProcessContextReplacing<float> (part));
-                high.process (juce::dsp::ProcessContextReplacing<float> (part));
+                low.process (part);
+                high.process (part);
             };
             int done = 0;
             while (done < block && tonePosition < toneGlideLength)
