@@ -3,6 +3,7 @@
 
 #include "IsolatedHome.h"
 #include "TestSignal.h"
+#include "../support/ResponseCases.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -208,6 +209,65 @@ TEST_P (PluginFormat, ProcessesLikeTheInProcessProcessorWithTheSameLatency)
 
     EXPECT_GT (maxLevel, 0.1);        // the comparison saw real audio
     EXPECT_LT (maxError, 1.0e-5) << "largest difference to the in-process processor";
+}
+
+TEST_P (PluginFormat, EqResponsesMatchTheCookbookAtEverySampleRate)
+{
+    // The same table of settings as the in-process response test, through the built plug-in: the
+    // impulse response with the settings over the one at the defaults (where only the
+    // oversampling filters act) is the EQ's own response, within 0.01 dB of the cookbook.
+    auto impulseResponse = [this] (double fs, const std::vector<responses::Setting>& settings)
+    {
+        constexpr int block = 4096;
+        auto instance = load (fs, block);
+        std::vector<float> h;
+        if (instance == nullptr)
+            return h;
+        instance->setPlayConfigDetails (2, 2, fs, block);
+        instance->prepareToPlay (fs, block);
+        for (const auto& s : settings)
+            if (auto* p = find (*instance, s.name))
+                p->setValue ((s.plain - s.min) / (s.max - s.min));
+
+        // The host hands the new values over with the next blocks, and the plug-in glides to
+        // them over 50 ms: 0.1 s of silence first.
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        for (int warmUp = 0; warmUp < int (0.1 * fs); warmUp += block)
+        {
+            buffer.clear();
+            instance->processBlock (buffer, midi);
+        }
+
+        const auto length = responses::impulseLength (fs);
+        for (int start = 0; start < length; start += block)
+        {
+            buffer.clear();
+            if (start == 0)
+                buffer.setSample (0, 0, 1.0f);
+            instance->processBlock (buffer, midi);
+            h.insert (h.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + std::min (block, length - start));
+        }
+        instance->releaseResources();
+        return h;
+    };
+
+    for (const auto fs : responses::sampleRates())
+    {
+        const auto frequencies = responses::checkFrequencies (fs);
+        const auto flat = impulseResponse (fs, {});
+        ASSERT_EQ (flat.size(), size_t (responses::impulseLength (fs)));
+        for (const auto& c : responses::cases())
+        {
+            const auto h = impulseResponse (fs, c.settings);
+            const auto expected = responses::expected (c, fs);
+            double worst = 0.0;
+            for (const auto f : frequencies)
+                worst = std::max (worst, std::abs (responses::magnitudeDb (h, f, fs) - responses::magnitudeDb (flat, f, fs)
+                                                   - expected.magnitudeDb (f, fs)));
+            EXPECT_LT (worst, 0.01) << c.name << " at " << fs << " Hz";
+        }
+    }
 }
 
 TEST_P (PluginFormat, StateSavedInOneInstanceRestoresIntoAFreshOne)

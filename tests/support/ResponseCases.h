@@ -5,7 +5,7 @@
 // impulse response. Shared by the in-process test and the test of the built plug-ins, so that both
 // check the same cases against the same independent math.
 
-#include "support/ReferenceMath.h"
+#include "ReferenceMath.h"
 
 #include <string>
 #include <vector>
