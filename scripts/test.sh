@@ -45,22 +45,27 @@ configure_and_build build/release -DCMAKE_BUILD_TYPE=Release
 run_ctest build/release
 
 if [ "$sanitize" -eq 1 ]; then
+    # The sanitizer builds carry line tables only (added by TALVO_SANITIZE): enough for their
+    # reports, and much quicker to compile and link than full debug information for JUCE.
+    lean_flags=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG")
+
     # AddressSanitizer and UndefinedBehaviorSanitizer over the unit suite, built with clang so the
     # same build also carries the state fuzzer (libFuzzer), whose bounded run is one of the tests.
-    CC=clang CXX=clang++ configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    CC=clang CXX=clang++ configure_and_build build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo "${lean_flags[@]}" \
         -DTALVO_SANITIZE=address,undefined -DTALVO_FUZZ=ON -DTALVO_BUILD_BENCHMARKS=OFF
     ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1 \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions="$PWD/tests/sanitizers/ubsan.supp" \
         run_ctest build/asan
 
     # ThreadSanitizer over the tests that run threads against each other.
-    configure_and_build build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVO_SANITIZE=thread \
+    configure_and_build build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo "${lean_flags[@]}" -DTALVO_SANITIZE=thread \
         -DTALVO_BUILD_BENCHMARKS=OFF --target talvo_tests
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 run_ctest build/tsan -L threaded
 
     # The unit and format tests in Debug, where JUCE checks its own assertions; a failed one ends
     # the test that hit it (tests/support/JuceAssertionHook.h).
-    configure_and_build build/debug -DCMAKE_BUILD_TYPE=Debug -DTALVO_FAIL_ON_JUCE_ASSERTION=ON \
+    configure_and_build build/debug -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+        -DTALVO_FAIL_ON_JUCE_ASSERTION=ON \
         -DTALVO_BUILD_BENCHMARKS=OFF --target talvo_tests --target talvo_format_tests
     run_ctest build/debug
 
