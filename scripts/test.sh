@@ -73,7 +73,7 @@ if [ "$sanitize" -eq 1 ]; then
     # strictness with its editor tests, when its sources are beside the project.
     pluginval_dir=../shared/tools/pluginval
     if [ -d "$pluginval_dir" ]; then
-        scripts/pluginval.sh "$(bash "$pluginval_dir/build.sh" "$JUCE_ROOT")" build/release
+        scripts/pluginval.sh "$(scripts/build-pluginval.sh "$pluginval_dir" "$JUCE_ROOT")" build/release
     else
         echo "[talvo] $pluginval_dir not found: pluginval skipped" >&2
     fi

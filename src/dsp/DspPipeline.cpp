@@ -136,7 +136,7 @@ void DspPipeline::render (juce::AudioBuffer<float>& buffer, bool bypassRequested
     }
 
     // A longer block than announced: in pieces of the prepared size, each a view of the host's
-    // buffer (no allocation for up to 32 channels).
+    // buffer (no allocation for up to 31 channels).
     auto* const* channels = buffer.getArrayOfWritePointers();
     for (int start = 0; start < numSamples; start += preparedBlockSize)
     {

@@ -84,8 +84,11 @@ struct RenderFixture : ::testing::Test
         juce::ChildProcess child;
         if (! child.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
             return { -1, {} };
-        const auto text = child.readAllProcessOutput();
+        auto text = child.readAllProcessOutput();
         child.waitForProcessToFinish (60000);
+        // A Debug build of JUCE announces its version first; that line is not talvo-render's.
+        if (text.startsWith ("JUCE v"))
+            text = text.fromFirstOccurrenceOf ("\n", false, false);
         return { int (child.getExitCode()), text };
     }
 

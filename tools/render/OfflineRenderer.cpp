@@ -192,12 +192,24 @@ void OfflineRenderer::Levels::add (const juce::AudioBuffer<float>& buffer, int s
     }
 }
 
+namespace
+{
+// The audio formats, deleted when JUCE shuts down: a plain static manager would outlive JUCE's
+// leak counters, which then report its formats as leaked.
+struct KnownFormats final : private juce::DeletedAtShutdown
+{
+    KnownFormats() { manager.registerBasicFormats(); }
+    ~KnownFormats() override { clearSingletonInstance(); }
+
+    juce::AudioFormatManager manager;
+
+    JUCE_DECLARE_SINGLETON_INLINE (KnownFormats, false)
+};
+}
+
 juce::AudioFormatManager& OfflineRenderer::formats()
 {
-    static juce::AudioFormatManager manager;
-    if (manager.getNumKnownFormats() == 0)
-        manager.registerBasicFormats();
-    return manager;
+    return KnownFormats::getInstance()->manager;
 }
 
 int OfflineRenderer::renderBuffer (const juce::MemoryBlock& state, const juce::AudioBuffer<float>& input,

@@ -36,8 +36,10 @@ ImageSwitch::ImageSwitch (AppState& appStateToUse, const StylesStore& stylesToUs
     button->setLookAndFeel (lookAndFeel.get());
     addAndMakeVisible (*button);
 
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (appState.parameters,
-                                                                                          parameterId, *button);
+    // An ID that names no parameter leaves the switch unbound (JUCE's attachment asserts on it).
+    if (appState.parameters.getParameter (parameterId) != nullptr)
+        attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (appState.parameters,
+                                                                                              parameterId, *button);
 }
 
 ImageSwitch::~ImageSwitch()

@@ -51,8 +51,10 @@ StripImageRotary::StripImageRotary (AppState& appStateToUse, const StylesStore& 
     slider->setLookAndFeel (lookAndFeel.get());
     addAndMakeVisible (*slider);
 
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (appState.parameters,
-                                                                                          parameterId, *slider);
+    // An ID that names no parameter leaves the knob unbound (JUCE's attachment asserts on it).
+    if (appState.parameters.getParameter (parameterId) != nullptr)
+        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (appState.parameters,
+                                                                                              parameterId, *slider);
 }
 
 StripImageRotary::~StripImageRotary()
