@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Validates the built VST3 and LV2 with pluginval at strictness 10, editor tests included, under
 # a virtual display. Each run keeps its log in BUILD_DIR/pluginval/. A failed validation is shown
-# and tried again, up to three tries; failing all three fails the script. (The further tries are
-# there for one failure not yet explained: about one LV2 run in seven reports an allocation of
-# 16368 bytes in "Allocations during process" at 96 kHz / 512 samples, which the in-process
-# checks of every heap call never see and which did not come back under a debugger.)
+# and tried again, up to three tries; failing all three fails the script. The further tries are
+# there for a fault of the host, not of the plug-in: about one LV2 run in seven reports "Illegal
+# allocation of 16368 bytes" in "Allocations during process", and a stack taken at that
+# allocation shows JUCE's LV2 host growing a std::vector<char> for the port messages inside
+# LV2AudioPluginInstance::processBlockImpl, around the plug-in's run().
 #   scripts/pluginval.sh PLUGINVAL_BINARY BUILD_DIR [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
