@@ -6,10 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 source scripts/setup.sh
-talvo_setup
+talvo_setup run
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build/release -DJUCE_ROOT="$JUCE_ROOT" -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The main job needs the plug-ins, the benchmarks and talvo-render; the tests are scripts/test.sh's.
+cmake -S . -B build/release -DJUCE_ROOT="$JUCE_ROOT" -DCMAKE_BUILD_TYPE=Release -DTALVO_BUILD_TESTS=OFF >/dev/null
 cmake --build build/release --parallel "$jobs"
 
 artefacts=build/release/talvo_artefacts/Release

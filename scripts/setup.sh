@@ -18,20 +18,33 @@ talvo_as_root() {
     fi
 }
 
-TALVO_DEB_PACKAGES=(
-    build-essential cmake pkg-config git ca-certificates
+# What a minimal Debian 12 lacks, by what needs it. Debian's JUCE modules build against the
+# system's JPEG, PNG and zlib instead of the copies JUCE normally bundles, hence their headers.
+TALVO_DEB_PACKAGES_BUILD=(
+    build-essential cmake pkg-config git ca-certificates debian-archive-keyring
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
     libxinerama-dev libxcursor-dev libxext-dev libgl-dev
+    libjpeg-dev libpng-dev zlib1g-dev
     libflac-dev libvorbis-dev
-    libgtest-dev libgmock-dev googletest libbenchmark-dev
+    libbenchmark-dev
+)
+# The test suite: GoogleTest, a virtual display for the editor tests, a font for rendered text,
+# and the tools that build and check the Debian package.
+TALVO_DEB_PACKAGES_TEST=(
+    libgtest-dev libgmock-dev googletest
     xvfb xauth fonts-dejavu-core
+    dpkg-dev help2man lintian
+)
+# The sanitizer builds and the fuzzer.
+TALVO_DEB_PACKAGES_SANITIZE=(
     clang libclang-rt-14-dev
 )
 
+# talvo_install_packages PACKAGE...
 talvo_install_packages() {
     local missing=()
     local p
-    for p in "${TALVO_DEB_PACKAGES[@]}"; do
+    for p in "$@"; do
         if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
             missing+=("$p")
         fi
@@ -108,8 +121,17 @@ SRC
     export JUCE_ROOT="$root"
 }
 
+# talvo_setup [run|test|sanitize]: what scripts/run.sh, scripts/test.sh or
+# scripts/test.sh --sanitize needs (default: run).
 talvo_setup() {
-    talvo_install_packages || return 1
+    local packages=("${TALVO_DEB_PACKAGES_BUILD[@]}")
+    case "${1:-run}" in
+        run) ;;
+        test) packages+=("${TALVO_DEB_PACKAGES_TEST[@]}") ;;
+        sanitize) packages+=("${TALVO_DEB_PACKAGES_TEST[@]}" "${TALVO_DEB_PACKAGES_SANITIZE[@]}") ;;
+        *) talvo_log "talvo_setup: unknown role '$1'"; return 1 ;;
+    esac
+    talvo_install_packages "${packages[@]}" || return 1
     talvo_fetch_juce || return 1
     talvo_log "JUCE at $JUCE_ROOT"
 }

@@ -17,7 +17,7 @@ for arg in "$@"; do
 done
 
 source scripts/setup.sh
-talvo_setup
+if [ "$sanitize" -eq 1 ]; then talvo_setup sanitize; else talvo_setup test; fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
@@ -41,7 +41,7 @@ run_ctest() {
     xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$dir" --output-on-failure --timeout 600 "$@"
 }
 
-configure_and_build build/release -DCMAKE_BUILD_TYPE=Release
+configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DTALVO_BUILD_TESTS=ON
 run_ctest build/release
 
 if [ "$sanitize" -eq 1 ]; then
