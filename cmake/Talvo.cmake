@@ -2,7 +2,16 @@
 # it uses. The plug-in formats, the tests, the benchmarks and the tools all link it through
 # talvo::shared, which also carries the JUCE definitions and include folders.
 
-set(TALVO_PLUGIN_FORMATS VST3 LV2 Standalone)
+# Built and tested here: Linux (VST3, LV2, Standalone). Prepared from JUCE's documented CMake API
+# but not built here: macOS adds the Audio Unit (its factory is TALVOAUFactory, from
+# AU_EXPORT_PREFIX), Windows builds VST3 and Standalone.
+if(APPLE)
+    set(TALVO_PLUGIN_FORMATS AU VST3 LV2 Standalone)
+elseif(WIN32)
+    set(TALVO_PLUGIN_FORMATS VST3 Standalone)
+else()
+    set(TALVO_PLUGIN_FORMATS VST3 LV2 Standalone)
+endif()
 
 juce_add_plugin(talvo
     PRODUCT_NAME "TALVO"
@@ -45,9 +54,6 @@ target_compile_definitions(talvo PUBLIC
     JucePlugin_LV2URI="urn:talvo-audio:talvo"
     TALVO_VERSION_STRING="${PROJECT_VERSION}")
 
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(TALVO_AUDIO_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
-
 target_link_libraries(talvo
     PRIVATE
         juce::juce_audio_utils
@@ -55,9 +61,15 @@ target_link_libraries(talvo
         juce::juce_audio_processors
         juce::juce_dsp
         juce::juce_gui_extra
-        juce::juce_recommended_config_flags
-    PUBLIC
-        PkgConfig::TALVO_AUDIO_CODECS)
+        juce::juce_recommended_config_flags)
+
+# Debian's JUCE modules leave out the FLAC and Ogg Vorbis codecs that JUCE bundles and use the
+# system's libraries instead; a JUCE source checkout brings its own.
+if(NOT TALVO_JUCE_SOURCE)
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(TALVO_AUDIO_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
+    target_link_libraries(talvo PUBLIC PkgConfig::TALVO_AUDIO_CODECS)
+endif()
 
 # Consumers other than the plug-in wrappers (tests, benchmarks, tools).
 add_library(talvo_shared INTERFACE)
@@ -90,7 +102,7 @@ talvo_embed_resources(talvo
 # In sanitizer builds the plug-in modules are not built: their sanitizer runtime would have to
 # come from the host that loads them. The sanitizers run over the processor in-process instead.
 if(TALVO_SANITIZE)
-    foreach(_format IN ITEMS VST3 LV2)
+    foreach(_format IN ITEMS VST3 LV2 AU)
         if(TARGET talvo_${_format})
             set_target_properties(talvo_${_format} PROPERTIES EXCLUDE_FROM_ALL TRUE)
         endif()

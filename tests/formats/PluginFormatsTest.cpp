@@ -9,6 +9,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <iostream>
 
 namespace
 {
@@ -17,6 +19,18 @@ struct FormatCase
     const char* name;
     const char* bundlePath;
 };
+
+// The bundle under test: the one just built, unless TALVO_VST3_BUNDLE / TALVO_LV2_BUNDLE in the
+// environment names another (the package check loads the bundles unpacked from the .deb).
+juce::String bundleUnderTest (const FormatCase& c)
+{
+    if (const auto* path = std::getenv ((juce::String ("TALVO_") + c.name + "_BUNDLE").toRawUTF8()); path != nullptr && *path != 0)
+    {
+        std::cout << "loading " << path << std::endl;
+        return path;
+    }
+    return c.bundlePath;
+}
 
 std::unique_ptr<juce::AudioPluginFormat> makeFormat (const std::string& name)
 {
@@ -33,8 +47,9 @@ protected:
         isolateFromInstalledPlugins();
         format = makeFormat (GetParam().name);
         juce::OwnedArray<juce::PluginDescription> found;
-        format->findAllTypesForFile (found, GetParam().bundlePath);
-        ASSERT_EQ (found.size(), 1) << "no plug-in found in " << GetParam().bundlePath;
+        const auto bundle = bundleUnderTest (GetParam());
+        format->findAllTypesForFile (found, bundle);
+        ASSERT_EQ (found.size(), 1) << "no plug-in found in " << bundle;
         description = *found[0];
     }
 

@@ -2,6 +2,7 @@
 // preview of the assembled face.
 //
 //   talvo_artwork <resources folder> [<preview folder>] [--fonts <folder>]
+//   talvo_artwork --icon <file.png> [--fonts <folder>]     the application's 256 x 256 icon
 //
 // The output depends only on this code and the DejaVu font files, so running it again
 // reproduces the same files byte for byte.
@@ -131,9 +132,11 @@ int main (int argc, char** argv)
         args.removeRange (at, 2);
     }
 
-    if (args.isEmpty() || args.size() > 2)
+    const auto iconAt = args.indexOf ("--icon");
+    if (iconAt >= 0 ? (args.size() != 2 || iconAt != 0) : (args.isEmpty() || args.size() > 2))
     {
-        std::cerr << "usage: talvo_artwork <resources folder> [<preview folder>] [--fonts <folder>]\n";
+        std::cerr << "usage: talvo_artwork <resources folder> [<preview folder>] [--fonts <folder>]\n"
+                     "       talvo_artwork --icon <file.png> [--fonts <folder>]\n";
         return 2;
     }
 
@@ -145,6 +148,17 @@ int main (int argc, char** argv)
     {
         std::cerr << e.what() << "\n";
         return 1;
+    }
+
+    if (iconAt == 0)
+    {
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (args[1]);
+        if (! file.getParentDirectory().createDirectory() || ! writePng (PartsPainter::createAppIcon(), file))
+        {
+            std::cerr << "cannot write " << file.getFullPathName() << "\n";
+            return 1;
+        }
+        return 0;
     }
 
     std::map<juce::String, juce::Image> pictures;

@@ -102,14 +102,9 @@ juce::Image PartsPainter::createInfoButton (bool highlighted)
     return image;
 }
 
-juce::Image PartsPainter::createLogo()
+// A small knob face on a scale: the product's emblem, 68 pixels across around c.
+void PartsPainter::drawEmblem (juce::Graphics& g, juce::Point<float> c)
 {
-    auto image = blank (80, 94);
-    juce::Graphics g (image);
-
-    const juce::Point<float> c { 40.0f, 36.0f };
-
-    // A small knob face on a scale: the product's emblem.
     for (int i = 0; i <= 10; ++i)
     {
         const auto angle = juce::degreesToRadians (-150.0f + 30.0f * static_cast<float> (i));
@@ -136,8 +131,35 @@ juce::Image PartsPainter::createLogo()
     index.addRoundedRectangle (-2.0f, -22.0f, 4.0f, 5.5f, 1.0f);
     g.setColour (Palette::amber);
     g.fillPath (index, juce::AffineTransform::rotation (angle).translated (c));
+}
+
+juce::Image PartsPainter::createLogo()
+{
+    auto image = blank (80, 94);
+    juce::Graphics g (image);
+    drawEmblem (g, { 40.0f, 36.0f });
 
     drawText (g, "TALVO", font (Face::sansBold, 18.0f, 0.14f), 40.0f, 89.0f, juce::Justification::horizontallyCentred,
               Palette::legend, 0.6f);
+    return image;
+}
+
+juce::Image PartsPainter::createAppIcon()
+{
+    constexpr float size = 256.0f;
+    juce::Image image (juce::Image::ARGB, static_cast<int> (size), static_cast<int> (size), true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+
+    // A plate with rounded corners, lit from above like the face, the emblem three times its size.
+    const auto plate = juce::Rectangle<float> (8.0f, 8.0f, size - 16.0f, size - 16.0f);
+    g.setGradientFill (juce::ColourGradient (Palette::plate.brighter (0.25f), 0.0f, plate.getY(), Palette::plate.darker (0.35f), 0.0f,
+                                             plate.getBottom(), false));
+    g.fillRoundedRectangle (plate, 44.0f);
+    g.setColour (juce::Colours::black.withAlpha (0.5f));
+    g.drawRoundedRectangle (plate.reduced (1.0f), 43.0f, 2.0f);
+
+    const juce::Point<float> c { size / 2.0f, size / 2.0f + 4.0f };
+    g.addTransform (juce::AffineTransform::scale (3.0f, 3.0f, c.x, c.y));
+    drawEmblem (g, c);
     return image;
 }

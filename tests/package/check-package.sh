@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The Debian package as a user gets it: built by scripts/package.sh from this Release build,
+# listed (exactly the promised files), unpacked with dpkg-deb -x, and the plug-ins in it loaded
+# through JUCE's VST3 and LV2 hosting to process audio (the format tests, pointed at the
+# unpacked bundles); talvo-render from it renders a response plot.
+#   check-package.sh BUILD_DIR FORMAT_TESTS_PROGRAM
+set -euo pipefail
+build="$(cd "$1" && pwd)"
+format_tests="$2"
+cd "$(dirname "$0")/../.."
+
+fail() { echo "package check: $*" >&2; exit 1; }
+
+# Without a Release build the script refuses, and says how to make one.
+if message=$(scripts/package.sh "$build/no-such-build" 2>&1); then
+    fail "scripts/package.sh accepted a folder without a build"
+fi
+grep -q "scripts/run.sh" <<< "$message" || fail "the refusal does not say how to build: $message"
+
+deb=$(scripts/package.sh "$build" | tail -n 1)
+[ -f "$deb" ] || fail "no package written ($deb)"
+
+expected="./usr/bin/talvo
+./usr/bin/talvo-render
+./usr/lib/lv2/TALVO.lv2/dsp.ttl
+./usr/lib/lv2/TALVO.lv2/libTALVO.so
+./usr/lib/lv2/TALVO.lv2/manifest.ttl
+./usr/lib/lv2/TALVO.lv2/ui.ttl
+./usr/lib/vst3/TALVO.vst3/Contents/Resources/moduleinfo.json
+./usr/lib/vst3/TALVO.vst3/Contents/x86_64-linux/TALVO.so
+./usr/share/applications/talvo.desktop
+./usr/share/doc/talvo/changelog.gz
+./usr/share/doc/talvo/copyright
+./usr/share/icons/hicolor/256x256/apps/talvo.png
+./usr/share/man/man1/talvo-render.1.gz
+./usr/share/man/man1/talvo.1.gz"
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
+if [ "$files" != "$expected" ]; then
+    diff <(echo "$expected") <(echo "$files") >&2 || true
+    fail "the package's files differ from the promised list (< promised, > packaged)"
+fi
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libc6 libstdc++6 libasound2 libfreetype6 libx11-6; do
+    grep -q "\b$library\b" <<< "$depends" || fail "Depends lacks $library: $depends"
+done
+
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb -x "$deb" "$unpacked"
+
+"$unpacked/usr/bin/talvo-render" --plot "$unpacked/plot.png" --set lowShelfGain=3 --quiet
+[ -s "$unpacked/plot.png" ] || fail "the packaged talvo-render drew no plot"
+
+log="$unpacked/format-tests.log"
+if ! TALVO_VST3_BUNDLE="$unpacked/usr/lib/vst3/TALVO.vst3" TALVO_LV2_BUNDLE="$unpacked/usr/lib/lv2/TALVO.lv2" \
+    "$format_tests" --gtest_filter='*PluginFormat.ListsTheEightParametersAsAHostShowsThem*:*PluginFormat.ProcessesLikeTheInProcessProcessorWithTheSameLatency*' \
+    > "$log" 2>&1; then
+    cat "$log" >&2
+    fail "the packaged plug-ins failed the format tests"
+fi
+cat "$log"
+# Both formats came from the unpacked package, and all four tests ran.
+grep -q "loading $unpacked/usr/lib/vst3/TALVO.vst3" "$log" || fail "the VST3 was not loaded from the package"
+grep -q "loading $unpacked/usr/lib/lv2/TALVO.lv2" "$log" || fail "the LV2 was not loaded from the package"
+grep -q "\[  PASSED  \] 4 tests" "$log" || fail "expected four passing format tests"
+echo "package check: $deb passed"
