@@ -60,8 +60,17 @@ enter_mounts() { # enter_mounts ROOT
 left_behind() { # prints the mount points still under the cache folder
     awk -v c="$cache/" 'index($2, c) == 1 { print $2 }' /proc/self/mounts
 }
+stop_processes_in() { # stops whatever still runs inside ROOT (after an interruption)
+    local r="$1" p
+    for p in /proc/[0-9]*; do
+        [ "$(readlink "$p/root" 2>/dev/null)" = "$r" ] && kill -KILL "${p#/proc/}" 2>/dev/null
+    done
+    return 0
+}
 cleanup() {
     local status=$?
+    stop_processes_in "$root"
+    stop_processes_in "$base"
     unmount_all
     local left
     left=$(left_behind)
