@@ -56,6 +56,7 @@ enter_mounts() { # enter_mounts ROOT
     mount_into "$r/dev/pts" -t devpts -o newinstance,ptmxmode=0666 devpts
     mount_into "$r/dev/shm" -t tmpfs -o mode=1777 tmpfs
     cp -L /etc/resolv.conf "$r/etc/resolv.conf" 2>/dev/null || true
+    printf '127.0.0.1\tlocalhost\n127.0.1.1\t%s\n' "$(hostname)" > "$r/etc/hosts"
 }
 left_behind() { # prints the mount points still under the cache folder
     awk -v c="$cache/" 'index($2, c) == 1 { print $2 }' /proc/self/mounts
