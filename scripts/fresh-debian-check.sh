@@ -141,10 +141,14 @@ in_root "$root" chown -R "$user:$user" "/home/$user/talvo"
 
 log "running '$command' as $user in the fresh root (log: $logfile)"
 start=$(date +%s)
-if in_root "$root" sudo -u "$user" -H env TERM=dumb bash -c "cd ~/talvo && $command" > "$logfile" 2>&1; then
+# In the background and waited for, so that an interruption is handled at once (the clean-up
+# stops what runs in the root, then unmounts).
+in_root "$root" sudo -u "$user" -H env TERM=dumb bash -c "cd ~/talvo && $command" > "$logfile" 2>&1 &
+status=0
+wait $! || status=$?
+if [ "$status" -eq 0 ]; then
     log "'$command' succeeded in the fresh root ($(( $(date +%s) - start )) s)"
 else
-    status=$?
     log "last lines of the log:"
     tail -n 40 "$logfile" >&2
     fail "'$command' exited with $status in the fresh root ($(( $(date +%s) - start )) s)"
