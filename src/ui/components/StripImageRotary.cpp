@@ -102,6 +102,10 @@ StripImageRotary::StripImageRotary (AppState& appStateToUse, const StylesStore& 
 
 StripImageRotary::~StripImageRotary()
 {
+    // A slider destroyed in the middle of a drag ends it, after the popup is gone.
+    slider->onDragStart = nullptr;
+    slider->onDragEnd = nullptr;
+    slider->onValueChange = nullptr;
     valuePopup.hideNow();
     slider->setLookAndFeel (nullptr);
 }

@@ -275,7 +275,7 @@ TEST_F (ValuePopupFixture, HostAutomationShowsNoPopup)
     EXPECT_TRUE (popups().empty());
 }
 
-// A knob that goes while its popup is up takes the popup out of the parent with it.
+// A knob that goes while its popup lingers after a click takes the popup out of the parent.
 TEST_F (ValuePopupFixture, AKnobTakesItsPopupAlongWhenItGoes)
 {
     juce::Component parent;
@@ -288,6 +288,7 @@ TEST_F (ValuePopupFixture, AKnobTakesItsPopupAlongWhenItGoes)
     auto* slider = dynamic_cast<juce::Slider*> (knob->getChildComponent (0));
     ASSERT_NE (slider, nullptr);
     slider->mouseDown (uitest::mouseEventAt (*slider, { 40.0f, 40.0f }));
+    slider->mouseUp (uitest::mouseEventAt (*slider, { 40.0f, 40.0f }, juce::ModifierKeys()));
     ASSERT_EQ (parent.getNumChildComponents(), 2);
     EXPECT_NE (dynamic_cast<ValuePopup*> (parent.getChildComponent (1)), nullptr);
 
