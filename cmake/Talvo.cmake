@@ -12,6 +12,7 @@ elseif(WIN32)
 else()
     set(TALVO_PLUGIN_FORMATS VST3 LV2 Standalone)
 endif()
+set(TALVO_LV2_URI "urn:talvo-audio:talvo")
 
 juce_add_plugin(talvo
     PRODUCT_NAME "TALVO"
@@ -28,7 +29,7 @@ juce_add_plugin(talvo
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE
     VST3_CATEGORIES Fx EQ
-    LV2URI "urn:talvo-audio:talvo"
+    LV2URI "${TALVO_LV2_URI}"
     AU_EXPORT_PREFIX TALVOAU
     AU_MAIN_TYPE kAudioUnitType_Effect
     HARDENED_RUNTIME_ENABLED FALSE)
@@ -51,7 +52,7 @@ target_compile_definitions(talvo PUBLIC
     JUCE_REPORT_APP_USAGE=0
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
-    JucePlugin_LV2URI="urn:talvo-audio:talvo"
+    JucePlugin_LV2URI="${TALVO_LV2_URI}"
     TALVO_VERSION_STRING="${PROJECT_VERSION}")
 
 target_link_libraries(talvo
@@ -69,6 +70,15 @@ if(NOT TALVO_JUCE_SOURCE)
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(TALVO_AUDIO_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
     target_link_libraries(talvo PUBLIC PkgConfig::TALVO_AUDIO_CODECS)
+endif()
+
+# JUCE's LV2 helper writes the bundle's Turtle files after the LV2 module is linked; this step
+# runs right after it and corrects what does not validate (see the script).
+if(TARGET talvo_LV2)
+    add_custom_command(TARGET talvo_LV2 POST_BUILD
+        COMMAND "${CMAKE_COMMAND}" "-DBUNDLE_DIR=$<TARGET_FILE_DIR:talvo_LV2>" "-DPLUGIN_URI=${TALVO_LV2_URI}"
+                -P "${CMAKE_CURRENT_LIST_DIR}/CorrectLv2Metadata.cmake"
+        VERBATIM)
 endif()
 
 # Consumers other than the plug-in wrappers (tests, benchmarks, tools).

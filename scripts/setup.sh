@@ -29,11 +29,12 @@ TALVO_DEB_PACKAGES_BUILD=(
     libbenchmark-dev
 )
 # The test suite: GoogleTest, a virtual display for the editor tests, a font for rendered text,
-# and the tools that build and check the Debian package.
+# the tools that build and check the Debian package, and the LV2 bundle's validator.
 TALVO_DEB_PACKAGES_TEST=(
     libgtest-dev libgmock-dev googletest
     xvfb xauth fonts-dejavu-core
     dpkg-dev help2man lintian
+    lv2-dev sordi
 )
 # The sanitizer builds and the fuzzer.
 TALVO_DEB_PACKAGES_SANITIZE=(

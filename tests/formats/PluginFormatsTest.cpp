@@ -69,6 +69,20 @@ protected:
         return nullptr;
     }
 
+    // As in a running session: parameter changes reach an LV2 plug-in through its control ports
+    // when it runs, so an instance processes a block after its parameters change.
+    static void runOnce (juce::AudioPluginInstance& instance)
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        testsignal::fill (buffer, 48000.0, 0);
+        instance.processBlock (buffer, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
+
+    // Restores the state into a fresh instance and checks that it holds the settings below.
+    void expectRestoresTheSettings (const juce::MemoryBlock& state);
+
     std::unique_ptr<juce::AudioPluginFormat> format;
     juce::PluginDescription description;
 };
@@ -118,6 +132,22 @@ struct Reference
     int latency = -1;
     std::vector<float> interleaved;
 };
+
+void PluginFormat::expectRestoresTheSettings (const juce::MemoryBlock& state)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (48000.0, 512);
+    instance->setStateInformation (state.getData(), int (state.getSize()));
+    runOnce (*instance);
+
+    for (const auto& s : settings)
+    {
+        auto* p = find (*instance, s.name);
+        ASSERT_NE (p, nullptr) << s.name;
+        EXPECT_NEAR (p->getValue(), (s.plain - s.min) / (s.max - s.min), 1e-4) << s.name;
+    }
+}
 
 Reference renderReference (double rate, int block, int channels, int numBlocks)
 {
@@ -287,17 +317,6 @@ TEST_P (PluginFormat, EqResponsesMatchTheCookbookAtEverySampleRate)
 
 TEST_P (PluginFormat, StateSavedInOneInstanceRestoresIntoAFreshOne)
 {
-    // As in a running session: parameter changes reach an LV2 plug-in through its control ports
-    // when it runs, so each instance processes a block after its parameters change.
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
-    auto runOnce = [&] (juce::AudioPluginInstance& instance)
-    {
-        testsignal::fill (buffer, 48000.0, 0);
-        instance.processBlock (buffer, midi);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    };
-
     auto first = load();
     ASSERT_NE (first, nullptr);
     first->prepareToPlay (48000.0, 512);
@@ -309,17 +328,21 @@ TEST_P (PluginFormat, StateSavedInOneInstanceRestoresIntoAFreshOne)
     first->getStateInformation (state);
     ASSERT_GT (state.getSize(), 9u);
 
-    auto second = load();
-    ASSERT_NE (second, nullptr);
-    second->prepareToPlay (48000.0, 512);
-    second->setStateInformation (state.getData(), int (state.getSize()));
-    runOnce (*second);
+    expectRestoresTheSettings (state);
+}
 
-    for (const auto& s : settings)
-    {
-        auto* p = find (*second, s.name);
-        EXPECT_NEAR (p->getValue(), (s.plain - s.min) / (s.max - s.min), 1e-4) << s.name;
-    }
+// A session saved by 1.1.1 bundles (the settings above, saved through JUCE's hosting as a DAW
+// saves them; the LV2 one as a host saw the bundle before its Turtle files were corrected)
+// still restores: the URIs, port symbols and state keys are those the session names.
+TEST_P (PluginFormat, StateSavedByAnEarlierBuildRestores)
+{
+    const auto file = juce::File (TALVO_SAVED_STATES_DIR).getChildFile (juce::String ("TALVO-1.1.1-")
+                                                                          + GetParam().name + ".state");
+    juce::MemoryBlock state;
+    ASSERT_TRUE (file.loadFileAsData (state)) << file.getFullPathName();
+    ASSERT_GT (state.getSize(), 9u);
+
+    expectRestoresTheSettings (state);
 }
 
 INSTANTIATE_TEST_SUITE_P (Bundles, PluginFormat,

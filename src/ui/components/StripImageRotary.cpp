@@ -1,7 +1,30 @@
 #include "ui/components/StripImageRotary.h"
 
 #include <cmath>
+#include <functional>
 #include <utility>
+
+// The toolkit's slider changes its value for the arrow keys without telling anyone that a
+// user did it (no drag notification, unlike the mouse, the wheel and accessibility actions).
+// This one reports such changes.
+class StripImageRotary::KeyReportingSlider final : public juce::Slider
+{
+public:
+    using juce::Slider::Slider;
+
+    std::function<void()> onValueChangedByKey;
+
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        const auto before = getValue();
+        const bool used = juce::Slider::keyPressed (key);
+
+        if (used && ! juce::exactlyEqual (before, getValue()) && onValueChangedByKey != nullptr)
+            onValueChangedByKey();
+
+        return used;
+    }
+};
 
 StripImageRotary::StripImageLookAndFeel::StripImageLookAndFeel (StripImageRotary* ownerToDrawFor)
     : owner (ownerToDrawFor)
@@ -42,23 +65,48 @@ StripImageRotary::StripImageRotary (AppState& appStateToUse, const StylesStore& 
       parameterId (parameterIdToUse),
       stripImage (std::move (stripImageToUse)),
       numFrames (numFramesInStrip),
-      verticalStrip (framesStackedVertically)
+      verticalStrip (framesStackedVertically),
+      valuePopup (stylesToUse)
 {
     lookAndFeel = std::make_unique<StripImageLookAndFeel> (this);
 
-    slider = std::make_unique<juce::Slider> (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+    auto keyReportingSlider = std::make_unique<KeyReportingSlider> (juce::Slider::RotaryHorizontalVerticalDrag,
+                                                                     juce::Slider::NoTextBox);
+    keyReportingSlider->onValueChangedByKey = [this]
+    {
+        showValuePopup();
+        valuePopup.hideSoon();
+    };
+    slider = std::move (keyReportingSlider);
     slider->setSliderSnapsToMousePosition (false);
     slider->setLookAndFeel (lookAndFeel.get());
     addAndMakeVisible (*slider);
 
     // An ID that names no parameter leaves the knob unbound (JUCE's attachment asserts on it).
-    if (appState.parameters.getParameter (parameterId) != nullptr)
+    parameter = appState.parameters.getParameter (parameterId);
+
+    if (parameter != nullptr)
         attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (appState.parameters,
                                                                                               parameterId, *slider);
+
+    // Mouse drags, wheel steps, double-clicks and accessibility actions all come as drag
+    // gestures; the value shown follows every change while the popup is up (the host's too).
+    slider->onDragStart = [this] { showValuePopup(); };
+    slider->onDragEnd = [this] { valuePopup.hideSoon(); };
+    slider->onValueChange = [this]
+    {
+        if (valuePopup.isShown())
+            valuePopup.setText (valueText());
+    };
 }
 
 StripImageRotary::~StripImageRotary()
 {
+    // A slider destroyed in the middle of a drag ends it, after the popup is gone.
+    slider->onDragStart = nullptr;
+    slider->onDragEnd = nullptr;
+    slider->onValueChange = nullptr;
+    valuePopup.hideNow();
     slider->setLookAndFeel (nullptr);
 }
 
@@ -69,4 +117,28 @@ void StripImageRotary::paint (juce::Graphics&)
 void StripImageRotary::resized()
 {
     slider->setBounds (0, 0, getWidth(), getHeight());
+}
+
+void StripImageRotary::parentHierarchyChanged()
+{
+    // A popup left in a former parent would stay there, beside nothing.
+    if (valuePopup.isShown() && valuePopup.getParentComponent() != getParentComponent())
+        valuePopup.hideNow();
+}
+
+juce::String StripImageRotary::valueText() const
+{
+    const auto value = static_cast<float> (slider->getValue());
+
+    if (parameter == nullptr)
+        return slider->getTextFromValue (value);
+
+    const auto text = parameter->getText (parameter->convertTo0to1 (value), 0);
+    const auto unit = parameter->getLabel();
+    return unit.isEmpty() ? text : text + " " + unit;
+}
+
+void StripImageRotary::showValuePopup()
+{
+    valuePopup.showBeside (*this, valueText());
 }

@@ -2,6 +2,7 @@
 
 #include "plugin/AppState.h"
 #include "ui/components/StyledComponent.h"
+#include "ui/components/ValuePopup.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -11,6 +12,7 @@
 // A knob drawn from a filmstrip: one image holding the knob at evenly spaced positions, frame
 // after frame. A rotary slider bound to one parameter fills the component; when it paints, the
 // frame for its position is cut out of the strip and stretched over the whole knob.
+// While the user turns it (drag, wheel, keyboard), a popup beside it shows the parameter's value.
 class StripImageRotary : public StyledComponent, public juce::Component
 {
 public:
@@ -35,8 +37,15 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
 private:
+    class KeyReportingSlider;
+
+    // The value as the parameter prints it, with its unit.
+    juce::String valueText() const;
+    void showValuePopup();
+
     AppState& appState;
     juce::String parameterId;
     juce::Image stripImage;
@@ -45,6 +54,8 @@ private:
     std::unique_ptr<juce::Slider> slider;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
     std::unique_ptr<StripImageLookAndFeel> lookAndFeel;
+    juce::RangedAudioParameter* parameter = nullptr;
+    ValuePopup valuePopup;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StripImageRotary)
 };
