@@ -42,8 +42,12 @@ target_compile_definitions(talvo PUBLIC
     JUCE_REPORT_APP_USAGE=0
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
-    JucePlugin_LV2URI="urn:talvo-audio:talvo"
-    TALVO_VERSION_STRING="${PROJECT_VERSION}")
+    JucePlugin_LV2URI="urn:talvo-audio:talvo")
+
+# plugin/ProjectInfo.h carries project()'s name and version into the code.
+configure_file("${PROJECT_SOURCE_DIR}/src/plugin/ProjectInfo.h.in"
+    "${PROJECT_BINARY_DIR}/generated/include/plugin/ProjectInfo.h" @ONLY)
+target_include_directories(talvo PUBLIC "${PROJECT_BINARY_DIR}/generated/include")
 
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(TALVO_AUDIO_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
@@ -58,6 +62,15 @@ target_link_libraries(talvo
         juce::juce_recommended_config_flags
     PUBLIC
         PkgConfig::TALVO_AUDIO_CODECS)
+
+# Saved states are read with expat (Debian's libexpat1-dev). It is linked in statically, so a host
+# needs no libexpat of its own, and its symbols stay inside each plug-in module, so a host's own
+# libexpat (a different version, say) cannot stand in for ours or be replaced by it.
+find_path(TALVO_EXPAT_INCLUDE_DIR expat.h REQUIRED)
+find_library(TALVO_EXPAT_LIBRARY NAMES libexpat.a REQUIRED)
+target_include_directories(talvo PRIVATE "${TALVO_EXPAT_INCLUDE_DIR}")
+target_link_libraries(talvo PRIVATE "${TALVO_EXPAT_LIBRARY}")
+target_link_options(talvo INTERFACE "LINKER:--exclude-libs,libexpat.a")
 
 # Consumers other than the plug-in wrappers (tests, benchmarks, tools).
 add_library(talvo_shared INTERFACE)
