@@ -1,4 +1,5 @@
 #include "BenchSupport.h"
+#include "plugin/ParameterIds.h"
 #include "plugin/Processor.h"
 
 #include <iostream>
@@ -17,9 +18,9 @@ struct QuietProcessor
         std::cerr.rdbuf (previous);
     }
 
-    void set (const char* id, float plain)
+    void set (const juce::ParameterID& id, float plain)
     {
-        auto* p = processor->getAppState().parameters.getParameter (id);
+        auto* p = processor->getAppState().parameters.getParameter (id.getParamID());
         p->setValueNotifyingHost (p->convertTo0to1 (plain));
     }
 
@@ -36,10 +37,11 @@ struct QuietProcessor
 
 void boostEverything (QuietProcessor& p)
 {
-    for (const auto* id : { "hiShelfGain", "lowShelfGain", "bell500HzGain", "bell2kHzGain", "tiltGain" })
-        p.set (id, 6.0f);
-    p.set ("analogEnabled", 1.0f);
-    p.set ("colorAmount", 100.0f);
+    using namespace ParameterIds;
+    for (const auto* id : { &hiShelfGain, &lowShelfGain, &bell500HzGain, &bell2kHzGain, &tiltGain })
+        p.set (*id, 6.0f);
+    p.set (analogEnabled, 1.0f);
+    p.set (colorAmount, 100.0f);
 }
 
 void reportRealTime (benchmark::State& state)

@@ -52,8 +52,12 @@ target_compile_definitions(talvo PUBLIC
     JUCE_REPORT_APP_USAGE=0
     JUCE_MODAL_LOOPS_PERMITTED=1
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
-    JucePlugin_LV2URI="${TALVO_LV2_URI}"
-    TALVO_VERSION_STRING="${PROJECT_VERSION}")
+    JucePlugin_LV2URI="${TALVO_LV2_URI}")
+
+# plugin/ProjectInfo.h carries project()'s name and version into the code.
+configure_file("${PROJECT_SOURCE_DIR}/src/plugin/ProjectInfo.h.in"
+    "${PROJECT_BINARY_DIR}/generated/include/plugin/ProjectInfo.h" @ONLY)
+target_include_directories(talvo PUBLIC "${PROJECT_BINARY_DIR}/generated/include")
 
 target_link_libraries(talvo
     PRIVATE
@@ -79,6 +83,17 @@ if(TARGET talvo_LV2)
         COMMAND "${CMAKE_COMMAND}" "-DBUNDLE_DIR=$<TARGET_FILE_DIR:talvo_LV2>" "-DPLUGIN_URI=${TALVO_LV2_URI}"
                 -P "${CMAKE_CURRENT_LIST_DIR}/CorrectLv2Metadata.cmake"
         VERBATIM)
+endif()
+
+# Saved states are read with expat (Debian's libexpat1-dev). It is linked in statically, so a host
+# needs no libexpat of its own, and its symbols stay inside each plug-in module, so a host's own
+# libexpat (a different version, say) cannot stand in for ours or be replaced by it.
+find_path(TALVO_EXPAT_INCLUDE_DIR expat.h REQUIRED)
+find_library(TALVO_EXPAT_LIBRARY NAMES libexpat.a expat libexpatMD REQUIRED)
+target_include_directories(talvo PRIVATE "${TALVO_EXPAT_INCLUDE_DIR}")
+target_link_libraries(talvo PRIVATE "${TALVO_EXPAT_LIBRARY}")
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    target_link_options(talvo INTERFACE "LINKER:--exclude-libs,libexpat.a")
 endif()
 
 # Consumers other than the plug-in wrappers (tests, benchmarks, tools).

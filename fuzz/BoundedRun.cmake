@@ -6,8 +6,12 @@ file(REMOVE_RECURSE fuzz-scratch)
 file(MAKE_DIRECTORY fuzz-scratch)
 
 # -use_cmp=0: mutations do not draw on values the program compared, which include addresses.
+# -detect_leaks=0: libFuzzer does not run an input a second time when more blocks were allocated
+# than freed while it ran. Those counts take in every thread (JUCE's among them), so the extra
+# runs came and went from one run to the next and the same seed explored different inputs.
+# Leaks are still found: LeakSanitizer checks the whole run at its end (ASAN_OPTIONS).
 execute_process(
-    COMMAND "${FUZZER}" -seed=${SEED} -runs=${RUNS} -use_cmp=0 -max_total_time=0 -timeout=20
+    COMMAND "${FUZZER}" -seed=${SEED} -runs=${RUNS} -use_cmp=0 -detect_leaks=0 -max_total_time=0 -timeout=20
             -rss_limit_mb=4096 -max_len=65536 -dict=${DICT} -print_final_stats=1 fuzz-scratch "${CORPUS}"
     RESULT_VARIABLE result
     OUTPUT_VARIABLE output

@@ -3,6 +3,7 @@
 // hold a value inside its range, unchanged when the block was refused.
 
 #include "plugin/Processor.h"
+#include "plugin/StateSerializer.h"
 
 #include <cmath>
 #include <cstdint>
@@ -43,10 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     for (auto* p : processor.getParameters())
         before.push_back (p->getValue());
 
-    processor.setStateInformation (data, int (size));
-
-    // A refused block says so in one diagnostic line, and must have changed nothing.
-    const bool usable = h.swallowed.str().find ("Failed to") == std::string::npos;
+    // The processor's setStateInformation is this call; its result says whether the block was
+    // used. A refused block must have changed nothing.
+    const bool usable = StateSerializer::restore (processor.getAppState(), data, int (size)).wasOk();
     const auto& params = processor.getParameters();
     for (int i = 0; i < params.size(); ++i)
     {

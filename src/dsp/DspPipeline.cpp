@@ -11,6 +11,7 @@
 #include "dsp/TiltStep.h"
 #include "metering/LevelMeter.h"
 #include "plugin/AppState.h"
+#include "plugin/ParameterIds.h"
 
 DspPipeline::DspPipeline (AppState& state, std::function<void (int)> latencyCallback)
     : appState (state), onLatencyChanged (std::move (latencyCallback))
@@ -28,15 +29,15 @@ std::array<AudioProcessingStep*, 7> DspPipeline::steps() const noexcept
 void DspPipeline::setupProcessingSteps()
 {
     auto& parameters = appState.parameters;
-    lowShelf = std::make_unique<LowShelfStep> (parameters.getRawParameterValue ("lowShelfGain"));
-    bell500Hz = std::make_unique<Bell500HzStep> (parameters.getRawParameterValue ("bell500HzGain"));
-    bell2kHz = std::make_unique<Bell2kHzStep> (parameters.getRawParameterValue ("bell2kHzGain"));
-    hiShelf = std::make_unique<HiShelfStep> (parameters.getRawParameterValue ("hiShelfGain"));
-    tilt = std::make_unique<TiltStep> (parameters.getRawParameterValue ("tiltGain"));
-    saturation = std::make_unique<SaturationStep> (parameters.getRawParameterValue ("colorAmount"),
-                                                   parameters.getRawParameterValue ("analogEnabled"),
+    lowShelf = std::make_unique<LowShelfStep> (parameters.getRawParameterValue (ParameterIds::lowShelfGain.getParamID()));
+    bell500Hz = std::make_unique<Bell500HzStep> (parameters.getRawParameterValue (ParameterIds::bell500HzGain.getParamID()));
+    bell2kHz = std::make_unique<Bell2kHzStep> (parameters.getRawParameterValue (ParameterIds::bell2kHzGain.getParamID()));
+    hiShelf = std::make_unique<HiShelfStep> (parameters.getRawParameterValue (ParameterIds::hiShelfGain.getParamID()));
+    tilt = std::make_unique<TiltStep> (parameters.getRawParameterValue (ParameterIds::tiltGain.getParamID()));
+    saturation = std::make_unique<SaturationStep> (parameters.getRawParameterValue (ParameterIds::colorAmount.getParamID()),
+                                                   parameters.getRawParameterValue (ParameterIds::analogEnabled.getParamID()),
                                                    [this] (int latency) { handleLatency (latency); });
-    gain = std::make_unique<GainStep> (parameters.getRawParameterValue ("outputGain"));
+    gain = std::make_unique<GainStep> (parameters.getRawParameterValue (ParameterIds::outputGain.getParamID()));
 
     inputMeter = std::make_unique<LevelMeter>();
     outputMeter = std::make_unique<LevelMeter>();

@@ -7,9 +7,9 @@
 namespace
 {
 // JUCE's binary XML envelope ("VC2!", length, UTF-8 text), read as
-// juce::AudioProcessor::getXmlFromBinary reads it. The text goes to a strict parser of our own:
-// a saved state comes from outside (a project file, possibly damaged), and JUCE's lenient parser
-// can loop for ever, overflow the stack or read past its buffer on some damaged texts.
+// juce::AudioProcessor::getXmlFromBinary reads it. The text goes to a strict reader (expat with
+// our limits): a saved state comes from outside (a project file, possibly damaged), and JUCE's
+// lenient parser can loop for ever, overflow the stack or read past its buffer on some damaged texts.
 std::unique_ptr<juce::XmlElement> readEnvelope (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magic = 0x21324356;
@@ -40,14 +40,17 @@ void StateSerializer::save (AppState& appState, juce::MemoryBlock& destData)
     juce::AudioProcessor::copyXmlToBinary (root, destData);
 }
 
-void StateSerializer::restore (AppState& appState, const void* data, int sizeInBytes)
+juce::Result StateSerializer::restore (AppState& appState, const void* data, int sizeInBytes)
 {
+    const auto refuse = [] (const juce::String& reason)
+    {
+        juce::Logger::outputDebugString (reason);
+        return juce::Result::fail (reason);
+    };
+
     const auto xml = readEnvelope (data, sizeInBytes);
     if (xml == nullptr)
-    {
-        juce::Logger::outputDebugString ("Failed to decode XML from state data");
-        return;
-    }
+        return refuse ("Failed to decode XML from state data");
 
     const auto typeName = appState.parameters.state.getType().toString();
     const juce::XmlElement* paramsXml = nullptr;
@@ -61,10 +64,7 @@ void StateSerializer::restore (AppState& appState, const void* data, int sizeInB
     }
 
     if (paramsXml == nullptr)
-    {
-        juce::Logger::outputDebugString ("Failed to find app params XML element: " + typeName);
-        return;
-    }
+        return refuse ("Failed to find app params XML element: " + typeName);
 
     auto newState = juce::ValueTree::fromXml (*paramsXml);
 
@@ -107,4 +107,5 @@ void StateSerializer::restore (AppState& appState, const void* data, int sizeInB
     }
 
     appState.parameters.replaceState (newState);
+    return juce::Result::ok();
 }

@@ -12,7 +12,8 @@ public:
     // Replaces destData's contents with the envelope of the current parameter values.
     static void save (AppState& appState, juce::MemoryBlock& destData);
 
-    // Restores the parameters from an envelope. A block that cannot be used leaves the
-    // parameters unchanged and writes one diagnostic line.
-    static void restore (AppState& appState, const void* data, int sizeInBytes);
+    // Restores the parameters from an envelope and says whether it could. A block that cannot be
+    // used leaves the parameters unchanged, writes one diagnostic line and gives a failed result
+    // whose message is that line.
+    static juce::Result restore (AppState& appState, const void* data, int sizeInBytes);
 };

@@ -1,4 +1,5 @@
 #include "dsp/DspPipeline.h"
+#include "plugin/ParameterIds.h"
 #include "plugin/AppState.h"
 #include "support/AllocationCounter.h"
 #include "support/HostProcessor.h"
@@ -18,9 +19,9 @@ struct PipelineFixture : ::testing::Test
     std::vector<int> latencyCalls;
     DspPipeline pipeline { appState, [this] (int latency) { latencyCalls.push_back (latency); } };
 
-    void set (const char* id, float plain)
+    void set (const juce::ParameterID& id, float plain)
     {
-        auto* p = appState.parameters.getParameter (id);
+        auto* p = appState.parameters.getParameter (id.getParamID());
         p->setValueNotifyingHost (p->convertTo0to1 (plain));
     }
 
@@ -47,7 +48,7 @@ struct PipelineFixture : ::testing::Test
 
 TEST_F (PipelineFixture, PreparationDecidesWhetherBlocksAreProcessed)
 {
-    set ("outputGain", -6.0f);
+    set (ParameterIds::outputGain, -6.0f);
     struct Case { double rate; int channels; bool processes; };
     for (auto c : { Case { 44100.0, 2, true }, Case { 32000.0, 2, false }, Case { 44099.0, 1, false },
                     Case { 48000.0, 0, false }, Case { 192000.0, 1, true } })
@@ -91,7 +92,7 @@ TEST_F (PipelineFixture, AZeroSampleBlockClearsTheMonitorsInsteadOfProcessing)
 
 TEST_F (PipelineFixture, MetersReadTheLevelBeforeAndAfterTheChain)
 {
-    set ("outputGain", -6.0f);
+    set (ParameterIds::outputGain, -6.0f);
     pipeline.prepare (48000.0, 480, 2);
     juce::AudioBuffer<float> buffer (2, 480);
     ref::fillSine (buffer, 1000.0, 48000.0, 0.5);
@@ -218,9 +219,9 @@ TEST_F (PipelineFixture, TogglingBypassDoesNotClick)
 {
     // A boosted, coloured sine, bypassed and resumed in both directions at several block sizes:
     // no step from one sample to the next is larger than the sine's own largest steps allow.
-    for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
-             { "lowShelfGain", 6.0f }, { "bell500HzGain", 6.0f }, { "bell2kHzGain", 6.0f }, { "hiShelfGain", 6.0f },
-             { "tiltGain", 6.0f }, { "analogEnabled", 1.0f }, { "colorAmount", 100.0f }, { "outputGain", 6.0f } })
+    for (const auto& [id, value] : std::initializer_list<std::pair<const juce::ParameterID&, float>> {
+             { ParameterIds::lowShelfGain, 6.0f }, { ParameterIds::bell500HzGain, 6.0f }, { ParameterIds::bell2kHzGain, 6.0f }, { ParameterIds::hiShelfGain, 6.0f },
+             { ParameterIds::tiltGain, 6.0f }, { ParameterIds::analogEnabled, 1.0f }, { ParameterIds::colorAmount, 100.0f }, { ParameterIds::outputGain, 6.0f } })
         set (id, value);
 
     for (const int blockSize : { 32, 256, 1024 })
@@ -260,7 +261,7 @@ TEST_F (PipelineFixture, TogglingBypassDoesNotClick)
 
 TEST_F (PipelineFixture, BlocksBeforeAnyPreparationPassUnchanged)
 {
-    set ("outputGain", 6.0f);
+    set (ParameterIds::outputGain, 6.0f);
     auto buffer = noise (2, 512);
     const auto original = buffer;
     pipeline.process (buffer);
@@ -273,7 +274,7 @@ TEST_F (PipelineFixture, BlocksBeforeAnyPreparationPassUnchanged)
 TEST_F (PipelineFixture, TailIsTheLongestStepTail)
 {
     EXPECT_DOUBLE_EQ (pipeline.getTailLengthSeconds(), 0.45);
-    set ("lowShelfGain", 6.0f);
+    set (ParameterIds::lowShelfGain, 6.0f);
     EXPECT_DOUBLE_EQ (pipeline.getTailLengthSeconds(), 0.45);
 }
 
@@ -282,13 +283,13 @@ TEST_F (PipelineFixture, AudioCallsDoNotAllocate)
     if (! allocationCountingAvailable())
         GTEST_SKIP() << "allocation counting is off in sanitizer builds";
 
-    set ("lowShelfGain", 3.0f);
-    set ("analogEnabled", 1.0f);
-    set ("colorAmount", 60.0f);
+    set (ParameterIds::lowShelfGain, 3.0f);
+    set (ParameterIds::analogEnabled, 1.0f);
+    set (ParameterIds::colorAmount, 60.0f);
     pipeline.prepare (48000.0, 512, 2);
     auto buffer = noise (2, 512);
 
-    set ("tiltGain", 4.0f);   // a ramp starts: coefficients are recomputed in the blocks below
+    set (ParameterIds::tiltGain, 4.0f);   // a ramp starts: coefficients are recomputed in the blocks below
     auto longBlock = noise (2, 4096);
     AllocationCounter counter;
     for (int b = 0; b < 20; ++b)
@@ -304,9 +305,9 @@ TEST_F (PipelineFixture, AudioCallsDoNotAllocate)
 
 TEST_F (PipelineFixture, RecoversWithinOneBlockFromNonFiniteInput)
 {
-    for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
-             { "lowShelfGain", 4.0f }, { "bell2kHzGain", -3.0f }, { "tiltGain", 2.0f },
-             { "analogEnabled", 1.0f }, { "colorAmount", 70.0f }, { "outputGain", -2.0f } })
+    for (const auto& [id, value] : std::initializer_list<std::pair<const juce::ParameterID&, float>> {
+             { ParameterIds::lowShelfGain, 4.0f }, { ParameterIds::bell2kHzGain, -3.0f }, { ParameterIds::tiltGain, 2.0f },
+             { ParameterIds::analogEnabled, 1.0f }, { ParameterIds::colorAmount, 70.0f }, { ParameterIds::outputGain, -2.0f } })
         set (id, value);
 
     // A pipeline that never saw the bad block, to compare with after recovery.

@@ -1,4 +1,5 @@
 #include "plugin/AppState.h"
+#include "plugin/ParameterIds.h"
 #include "support/HostProcessor.h"
 
 #include <gtest/gtest.h>
@@ -41,15 +42,15 @@ struct AppStateFixture : ::testing::Test
     TestProcessor processor;
     AppState state { processor };
 
-    juce::RangedAudioParameter& parameter (const char* id)
+    juce::RangedAudioParameter& parameter (const juce::ParameterID& id)
     {
-        auto* p = state.parameters.getParameter (id);
+        auto* p = state.parameters.getParameter (id.getParamID());
         if (p == nullptr)
-            throw std::runtime_error (std::string ("no parameter ") + id);
+            throw std::runtime_error ("no parameter " + id.getParamID().toStdString());
         return *p;
     }
 
-    float plain (const char* id) { return state.parameters.getRawParameterValue (id)->load(); }
+    float plain (const juce::ParameterID& id) { return state.parameters.getRawParameterValue (id.getParamID())->load(); }
 };
 }
 
@@ -66,6 +67,9 @@ TEST_F (AppStateFixture, ListsEightParametersInHostOrderAtTheirDefaults)
         ASSERT_NE (ranged, nullptr);
 
         EXPECT_EQ (ranged->getParameterID(), e.id);
+        // The constants code names the parameters by are these same IDs, in the same order.
+        EXPECT_EQ (ParameterIds::all[size_t (i)].get().getParamID(), e.id);
+        EXPECT_EQ (ParameterIds::all[size_t (i)].get().getVersionHint(), 1);
         EXPECT_EQ (ranged->getName (100), e.name);
         EXPECT_EQ (ranged->getVersionHint(), 1);
         EXPECT_EQ (ranged->getLabel(), e.label);
@@ -91,7 +95,7 @@ TEST_F (AppStateFixture, ListsEightParametersInHostOrderAtTheirDefaults)
         EXPECT_EQ (ranged->getCategory(), juce::AudioProcessorParameter::genericParameter);
 
         // Every gain and the switch start at 0 (0 dB, off), and so does the colour amount.
-        EXPECT_EQ (plain (e.id), 0.0f);
+        EXPECT_EQ (state.parameters.getRawParameterValue (e.id)->load(), 0.0f);
         EXPECT_EQ (ranged->getValue(), ranged->getDefaultValue());
         EXPECT_EQ (ranged->convertFrom0to1 (ranged->getDefaultValue()), 0.0f);
     }
@@ -108,51 +112,52 @@ TEST_F (AppStateFixture, TreeHasTheAppParamsTypeAndNoUndoManager)
 
 TEST_F (AppStateFixture, HostShowsDefaultTextsWithLabels)
 {
-    struct Case { const char* id; const char* text; const char* label; };
-    for (auto c : { Case { "hiShelfGain", "0.0", "dB" }, Case { "outputGain", "0.0", "dB" },
-                    Case { "colorAmount", "0", "%" }, Case { "analogEnabled", "Off", "" } })
+    struct Case { const juce::ParameterID& id; const char* text; const char* label; };
+    for (auto c : { Case { ParameterIds::hiShelfGain, "0.0", "dB" }, Case { ParameterIds::outputGain, "0.0", "dB" },
+                    Case { ParameterIds::colorAmount, "0", "%" }, Case { ParameterIds::analogEnabled, "Off", "" } })
     {
         auto& p = parameter (c.id);
-        EXPECT_EQ (p.getText (p.getValue(), 1024), c.text) << c.id;
-        EXPECT_EQ (p.getLabel(), c.label) << c.id;
+        EXPECT_EQ (p.getText (p.getValue(), 1024), c.text) << c.id.getParamID();
+        EXPECT_EQ (p.getLabel(), c.label) << c.id.getParamID();
     }
 
-    auto& analog = parameter ("analogEnabled");
+    auto& analog = parameter (ParameterIds::analogEnabled);
     analog.setValueNotifyingHost (1.0f);
     EXPECT_EQ (analog.getText (analog.getValue(), 1024), "On");
-    EXPECT_EQ (plain ("analogEnabled"), 1.0f);
+    EXPECT_EQ (plain (ParameterIds::analogEnabled), 1.0f);
 
-    auto& tilt = parameter ("tiltGain");
+    auto& tilt = parameter (ParameterIds::tiltGain);
     EXPECT_EQ (tilt.getText (tilt.convertTo0to1 (-2.5f), 1024), "-2.5");
     EXPECT_NEAR (tilt.convertFrom0to1 (tilt.getValueForText ("1.7")), 1.7f, 1e-6f);
 }
 
 TEST_F (AppStateFixture, PlainValuesSnapToTheStepGridAndTheRange)
 {
-    struct Case { const char* id; float requested, expected; };
-    for (auto c : { Case { "tiltGain", 2.345f, 2.3f }, Case { "colorAmount", 49.6f, 50.0f },
-                    Case { "colorAmount", 49.4f, 49.0f }, Case { "outputGain", -9.96f, -10.0f },
-                    Case { "hiShelfGain", 7.0f, 6.0f }, Case { "lowShelfGain", -0.04f, 0.0f },
-                    Case { "bell2kHzGain", 5.55f, 5.6f } })
+    struct Case { const juce::ParameterID& id; float requested, expected; };
+    for (auto c : { Case { ParameterIds::tiltGain, 2.345f, 2.3f }, Case { ParameterIds::colorAmount, 49.6f, 50.0f },
+                    Case { ParameterIds::colorAmount, 49.4f, 49.0f }, Case { ParameterIds::outputGain, -9.96f, -10.0f },
+                    Case { ParameterIds::hiShelfGain, 7.0f, 6.0f }, Case { ParameterIds::lowShelfGain, -0.04f, 0.0f },
+                    Case { ParameterIds::bell2kHzGain, 5.55f, 5.6f } })
     {
         auto& p = parameter (c.id);
         p.setValueNotifyingHost (p.convertTo0to1 (c.requested));
-        EXPECT_NEAR (plain (c.id), c.expected, 1e-5f) << c.id << " set to " << c.requested;
+        EXPECT_NEAR (plain (c.id), c.expected, 1e-5f) << c.id.getParamID() << " set to " << c.requested;
     }
 }
 
 TEST_F (AppStateFixture, NormalisedMiddleIsZeroDecibelsAndHalfColour)
 {
-    for (const auto* id : { "hiShelfGain", "lowShelfGain", "bell500HzGain", "bell2kHzGain", "tiltGain", "outputGain" })
+    using namespace ParameterIds;
+    for (const auto* id : { &hiShelfGain, &lowShelfGain, &bell500HzGain, &bell2kHzGain, &tiltGain, &outputGain })
     {
-        auto& p = parameter (id);
+        auto& p = parameter (*id);
         p.setValueNotifyingHost (0.5f);
-        EXPECT_NEAR (plain (id), 0.0f, 1e-6f) << id;
+        EXPECT_NEAR (plain (*id), 0.0f, 1e-6f) << id->getParamID();
     }
 
-    auto& colour = parameter ("colorAmount");
+    auto& colour = parameter (ParameterIds::colorAmount);
     colour.setValueNotifyingHost (0.5f);
-    EXPECT_EQ (plain ("colorAmount"), 50.0f);
+    EXPECT_EQ (plain (ParameterIds::colorAmount), 50.0f);
 }
 
 TEST_F (AppStateFixture, OwnsTwoSeparateLevelMonitors)

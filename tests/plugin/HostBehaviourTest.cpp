@@ -3,6 +3,7 @@
 // rate changes; and glides that come out the same however the host cuts the audio into blocks.
 
 #include "plugin/Processor.h"
+#include "plugin/ParameterIds.h"
 #include "support/StderrCapture.h"
 
 #include <gtest/gtest.h>
@@ -22,17 +23,17 @@ juce::AudioBuffer<float> noise (int channels, int samples, int seed = 42)
     return b;
 }
 
-void set (Processor& processor, const char* id, float plain)
+void set (Processor& processor, const juce::ParameterID& id, float plain)
 {
-    auto* p = processor.getAppState().parameters.getParameter (id);
+    auto* p = processor.getAppState().parameters.getParameter (id.getParamID());
     p->setValueNotifyingHost (p->convertTo0to1 (plain));
 }
 
 void engageEverything (Processor& processor)
 {
-    for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
-             { "hiShelfGain", 4.0f }, { "lowShelfGain", 5.0f }, { "bell500HzGain", -3.0f }, { "bell2kHzGain", 6.0f },
-             { "tiltGain", -2.0f }, { "analogEnabled", 1.0f }, { "colorAmount", 100.0f }, { "outputGain", -3.0f } })
+    for (const auto& [id, value] : std::initializer_list<std::pair<const juce::ParameterID&, float>> {
+             { ParameterIds::hiShelfGain, 4.0f }, { ParameterIds::lowShelfGain, 5.0f }, { ParameterIds::bell500HzGain, -3.0f }, { ParameterIds::bell2kHzGain, 6.0f },
+             { ParameterIds::tiltGain, -2.0f }, { ParameterIds::analogEnabled, 1.0f }, { ParameterIds::colorAmount, 100.0f }, { ParameterIds::outputGain, -3.0f } })
         set (processor, id, value);
 }
 
@@ -129,7 +130,7 @@ TEST (HostBehaviour, LatencyIsZeroWheneverTheAudioIsNotDelayed)
 {
     StderrCapture quiet;
     Processor processor;
-    set (processor, "outputGain", 4.0f);
+    set (processor, ParameterIds::outputGain, 4.0f);
     EXPECT_EQ (processor.getLatencySamples(), 0);
 
     processor.prepareToPlay (48000.0, 512);
@@ -173,10 +174,10 @@ TEST (HostBehaviour, GlidesDoNotDependOnTheHostsBlockSize)
             if (start == 0)
                 engageEverything (processor);
             else if (start == changeAt)
-                for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
-                         { "hiShelfGain", -6.0f }, { "lowShelfGain", -4.0f }, { "bell500HzGain", 6.0f },
-                         { "bell2kHzGain", -6.0f }, { "tiltGain", 6.0f }, { "colorAmount", 20.0f },
-                         { "outputGain", 5.0f } })
+                for (const auto& [id, value] : std::initializer_list<std::pair<const juce::ParameterID&, float>> {
+                         { ParameterIds::hiShelfGain, -6.0f }, { ParameterIds::lowShelfGain, -4.0f }, { ParameterIds::bell500HzGain, 6.0f },
+                         { ParameterIds::bell2kHzGain, -6.0f }, { ParameterIds::tiltGain, 6.0f }, { ParameterIds::colorAmount, 20.0f },
+                         { ParameterIds::outputGain, 5.0f } })
                     set (processor, id, value);
         });
     };

@@ -1,4 +1,5 @@
 #include "plugin/Processor.h"
+#include "plugin/ParameterIds.h"
 #include "support/AllocationCounter.h"
 #include "support/StderrCapture.h"
 
@@ -98,7 +99,7 @@ TEST (Processor, UnsupportedRateWritesTheClosingLineOnceAndPassesAudioThrough)
 {
     StderrCapture capture;
     Processor processor;
-    auto* gain = processor.getAppState().parameters.getParameter ("outputGain");
+    auto* gain = processor.getAppState().parameters.getParameter (ParameterIds::outputGain.getParamID());
     gain->setValueNotifyingHost (gain->convertTo0to1 (6.0f));
     processor.prepareToPlay (32000.0, 512);
     EXPECT_EQ (capture.lines(), (std::vector<std::string> {
@@ -150,18 +151,18 @@ TEST (Processor, AudioCallsDoNotAllocate)
 
     StderrCapture quiet;
     Processor processor;
-    for (const auto& [id, value] : std::initializer_list<std::pair<const char*, float>> {
-             { "hiShelfGain", 3.0f }, { "lowShelfGain", -2.0f }, { "bell500HzGain", 4.0f }, { "bell2kHzGain", -3.0f },
-             { "tiltGain", 2.0f }, { "analogEnabled", 1.0f }, { "colorAmount", 80.0f }, { "outputGain", -4.0f } })
+    for (const auto& [id, value] : std::initializer_list<std::pair<const juce::ParameterID&, float>> {
+             { ParameterIds::hiShelfGain, 3.0f }, { ParameterIds::lowShelfGain, -2.0f }, { ParameterIds::bell500HzGain, 4.0f }, { ParameterIds::bell2kHzGain, -3.0f },
+             { ParameterIds::tiltGain, 2.0f }, { ParameterIds::analogEnabled, 1.0f }, { ParameterIds::colorAmount, 80.0f }, { ParameterIds::outputGain, -4.0f } })
     {
-        auto* p = processor.getAppState().parameters.getParameter (id);
+        auto* p = processor.getAppState().parameters.getParameter (id.getParamID());
         p->setValueNotifyingHost (p->convertTo0to1 (value));
     }
     processor.prepareToPlay (48000.0, 512);
     // New targets after preparation: every step ramps during the measured blocks.
-    for (const auto* id : { "hiShelfGain", "lowShelfGain", "bell500HzGain", "bell2kHzGain", "tiltGain", "outputGain" })
-        processor.getAppState().parameters.getParameter (id)->setValueNotifyingHost (0.9f);
-    processor.getAppState().parameters.getParameter ("analogEnabled")->setValueNotifyingHost (0.0f);
+    for (const auto* id : { &ParameterIds::hiShelfGain, &ParameterIds::lowShelfGain, &ParameterIds::bell500HzGain, &ParameterIds::bell2kHzGain, &ParameterIds::tiltGain, &ParameterIds::outputGain })
+        processor.getAppState().parameters.getParameter (id->getParamID())->setValueNotifyingHost (0.9f);
+    processor.getAppState().parameters.getParameter (ParameterIds::analogEnabled.getParamID())->setValueNotifyingHost (0.0f);
 
     auto buffer = noise (2, 512);
     auto longBlock = noise (2, 5000);

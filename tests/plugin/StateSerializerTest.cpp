@@ -1,4 +1,6 @@
 #include "plugin/Processor.h"
+#include "plugin/StateSerializer.h"
+#include "plugin/ParameterIds.h"
 #include "support/StderrCapture.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +14,11 @@ struct StateFixture : ::testing::Test
     StderrCapture quiet;   // construction lines are not what these tests look at
     Processor processor;
 
-    float plain (const char* id) { return processor.getAppState().parameters.getRawParameterValue (id)->load(); }
+    float plain (const juce::ParameterID& id) { return processor.getAppState().parameters.getRawParameterValue (id.getParamID())->load(); }
 
-    void set (Processor& p, const char* id, float value)
+    void set (Processor& p, const juce::ParameterID& id, float value)
     {
-        auto* parameter = p.getAppState().parameters.getParameter (id);
+        auto* parameter = p.getAppState().parameters.getParameter (id.getParamID());
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     }
 
@@ -40,18 +42,18 @@ struct StateFixture : ::testing::Test
         return block;
     }
 
+    // What the restore reported: its result's message, empty when it succeeded. A refused block
+    // must also have written that message as its one diagnostic line, and a usable one nothing.
     std::string restore (const juce::MemoryBlock& block)
     {
         StderrCapture capture;
-        processor.setStateInformation (block.getData(), int (block.getSize()));
-        return capture.text();
+        const auto result = StateSerializer::restore (processor.getAppState(), block.getData(), int (block.getSize()));
+        const auto message = result.getErrorMessage().toStdString();
+        EXPECT_EQ (capture.text(), result.wasOk() ? std::string() : message + "\n");
+        EXPECT_EQ (result.failed(), ! message.empty());
+        return message;
     }
-
-    static const char* const ids[8];
 };
-
-const char* const StateFixture::ids[8] = { "hiShelfGain", "lowShelfGain", "bell500HzGain", "bell2kHzGain",
-                                           "tiltGain", "analogEnabled", "colorAmount", "outputGain" };
 }
 
 TEST_F (StateFixture, EnvelopeLayout)
@@ -87,14 +89,14 @@ TEST_F (StateFixture, RoundTripIntoANewInstance)
     {
         Processor fresh;
         fresh.setStateInformation (save (processor).getData(), int (save (processor).getSize()));
-        for (auto* id : ids)
-            EXPECT_EQ (fresh.getAppState().parameters.getRawParameterValue (id)->load(), plain (id)) << id;
+        for (const juce::ParameterID& id : ParameterIds::all)
+            EXPECT_EQ (fresh.getAppState().parameters.getRawParameterValue (id.getParamID())->load(), plain (id)) << id.getParamID();
     }
 
-    const std::pair<const char*, float> changes[] = { { "hiShelfGain", 4.5f }, { "lowShelfGain", -6.0f },
-                                                      { "bell500HzGain", 1.2f }, { "bell2kHzGain", -0.3f },
-                                                      { "tiltGain", 6.0f }, { "analogEnabled", 1.0f },
-                                                      { "colorAmount", 37.0f }, { "outputGain", -9.9f } };
+    const std::pair<const juce::ParameterID&, float> changes[] = { { ParameterIds::hiShelfGain, 4.5f }, { ParameterIds::lowShelfGain, -6.0f },
+                                                      { ParameterIds::bell500HzGain, 1.2f }, { ParameterIds::bell2kHzGain, -0.3f },
+                                                      { ParameterIds::tiltGain, 6.0f }, { ParameterIds::analogEnabled, 1.0f },
+                                                      { ParameterIds::colorAmount, 37.0f }, { ParameterIds::outputGain, -9.9f } };
     for (const auto& [id, value] : changes)
         set (processor, id, value);
     const auto block = save (processor);
@@ -106,7 +108,7 @@ TEST_F (StateFixture, RoundTripIntoANewInstance)
         EXPECT_EQ (capture.text(), "");
     }
     for (const auto& [id, value] : changes)
-        EXPECT_NEAR (restored.getAppState().parameters.getRawParameterValue (id)->load(), value, 1e-5) << id;
+        EXPECT_NEAR (restored.getAppState().parameters.getRawParameterValue (id.getParamID())->load(), value, 1e-5) << id.getParamID();
 }
 
 TEST_F (StateFixture, RootNameIsFreeAndTheParamsTagIgnoresCase)
@@ -114,24 +116,24 @@ TEST_F (StateFixture, RootNameIsFreeAndTheParamsTagIgnoresCase)
     for (const char* xml : { "<Other><AppParams><PARAM id=\"tiltGain\" value=\"2.5\"/></AppParams></Other>",
                              "<State><appparams><PARAM id=\"tiltGain\" value=\"2.5\"/></appparams></State>" })
     {
-        set (processor, "tiltGain", 0.0f);
+        set (processor, ParameterIds::tiltGain, 0.0f);
         EXPECT_EQ (restore (envelope (xml)), "") << xml;
-        EXPECT_FLOAT_EQ (plain ("tiltGain"), 2.5f) << xml;
+        EXPECT_FLOAT_EQ (plain (ParameterIds::tiltGain), 2.5f) << xml;
     }
 }
 
 TEST_F (StateFixture, UnknownAndMissingParamsAndMissingValues)
 {
-    set (processor, "outputGain", 5.0f);
-    set (processor, "colorAmount", 20.0f);
+    set (processor, ParameterIds::outputGain, 5.0f);
+    set (processor, ParameterIds::colorAmount, 20.0f);
     restore (envelope ("<State><AppParams>"
                        "<PARAM id=\"bell2kHzGain\" value=\"-3.0\"/>"
                        "<PARAM id=\"noSuchParameter\" value=\"1.0\"/>"
                        "<PARAM id=\"colorAmount\"/>"
                        "</AppParams><InternalState/></State>"));
-    EXPECT_FLOAT_EQ (plain ("bell2kHzGain"), -3.0f);
-    EXPECT_FLOAT_EQ (plain ("outputGain"), 5.0f);     // missing: keeps its value
-    EXPECT_FLOAT_EQ (plain ("colorAmount"), 0.0f);    // no "value": back to its default
+    EXPECT_FLOAT_EQ (plain (ParameterIds::bell2kHzGain), -3.0f);
+    EXPECT_FLOAT_EQ (plain (ParameterIds::outputGain), 5.0f);     // missing: keeps its value
+    EXPECT_FLOAT_EQ (plain (ParameterIds::colorAmount), 0.0f);    // no "value": back to its default
     // The unknown child stays in the tree without effect.
     EXPECT_TRUE (processor.getAppState().parameters.state.getChildWithProperty ("id", "noSuchParameter").isValid());
     EXPECT_EQ (processor.getParameters().size(), 8);
@@ -139,8 +141,8 @@ TEST_F (StateFixture, UnknownAndMissingParamsAndMissingValues)
 
 TEST_F (StateFixture, UnusableBlocksAreRefusedWithTheirMessage)
 {
-    set (processor, "hiShelfGain", 3.3f);
-    const auto decodeFailure = std::string ("Failed to decode XML from state data\n");
+    set (processor, ParameterIds::hiShelfGain, 3.3f);
+    const auto decodeFailure = std::string ("Failed to decode XML from state data");
     const auto good = save (processor);
 
     auto wrongMagic = good;
@@ -178,7 +180,7 @@ TEST_F (StateFixture, UnusableBlocksAreRefusedWithTheirMessage)
           envelope ("<State><AppParams><PARAM id=\"hiShelfGain\" value=\"1\"/></AppParams></State>trailing"), decodeFailure },
         // Well-formed, though JUCE's own parser never returned on it.
         { "processing instruction inside", envelope ("<State><?pi x?>=\"text\"<PARAM id=\"tiltGain\" value=\"1\"/></State>"),
-          "Failed to find app params XML element: AppParams\n" },
+          "Failed to find app params XML element: AppParams" },
         { "too many attributes", [] {
               juce::String tag ("<PARAM id=\"hiShelfGain\" value=\"1\"");
               for (int i = 0; i < 1000; ++i)
@@ -187,15 +189,15 @@ TEST_F (StateFixture, UnusableBlocksAreRefusedWithTheirMessage)
         { "repeated attribute", envelope ("<State><AppParams><PARAM id=\"hiShelfGain\" value=\"-0.3\" value=\"4.5\"/>"
                                           "</AppParams></State>"), decodeFailure },
         { "no params element", envelope ("<State><InternalState/></State>"),
-          "Failed to find app params XML element: AppParams\n" },
+          "Failed to find app params XML element: AppParams" },
         { "params as the root only", envelope ("<AppParams><PARAM id=\"hiShelfGain\" value=\"1\"/></AppParams>"),
-          "Failed to find app params XML element: AppParams\n" },
+          "Failed to find app params XML element: AppParams" },
     };
 
     for (const auto& c : cases)
     {
         EXPECT_EQ (restore (c.block), c.message) << c.name;
-        EXPECT_FLOAT_EQ (plain ("hiShelfGain"), 3.3f) << c.name;
+        EXPECT_FLOAT_EQ (plain (ParameterIds::hiShelfGain), 3.3f) << c.name;
     }
     EXPECT_EQ (restore (juce::MemoryBlock()), decodeFailure);
 }
@@ -206,13 +208,13 @@ TEST_F (StateFixture, LengthLargerThanTheDataIsCutAtTheEnd)
     auto block = envelope ("<State><AppParams><PARAM id=\"tiltGain\" value=\"-4.0\"/></AppParams></State>");
     static_cast<unsigned char*> (block.getData())[5] = 0x10;
     EXPECT_EQ (restore (block), "");
-    EXPECT_FLOAT_EQ (plain ("tiltGain"), -4.0f);
+    EXPECT_FLOAT_EQ (plain (ParameterIds::tiltGain), -4.0f);
 }
 
 TEST_F (StateFixture, StoredValuesOutsideTheRangesOrNotNumbersStayUsable)
 {
-    set (processor, "tiltGain", 1.0f);
-    set (processor, "colorAmount", 30.0f);
+    set (processor, ParameterIds::tiltGain, 1.0f);
+    set (processor, ParameterIds::colorAmount, 30.0f);
     restore (envelope ("<State><AppParams>"
                        "<PARAM id=\"hiShelfGain\" value=\"60\"/>"
                        "<PARAM id=\"outputGain\" value=\"-1e30\"/>"
@@ -221,26 +223,26 @@ TEST_F (StateFixture, StoredValuesOutsideTheRangesOrNotNumbersStayUsable)
                        "<PARAM id=\"colorAmount\" value=\"inf\"/>"
                        "<PARAM id=\"bell500HzGain\" value=\"loud\"/>"
                        "</AppParams></State>"));
-    EXPECT_FLOAT_EQ (plain ("hiShelfGain"), 6.0f);      // clamped into the range
-    EXPECT_FLOAT_EQ (plain ("outputGain"), -10.0f);
-    EXPECT_FLOAT_EQ (plain ("analogEnabled"), 1.0f);
+    EXPECT_FLOAT_EQ (plain (ParameterIds::hiShelfGain), 6.0f);      // clamped into the range
+    EXPECT_FLOAT_EQ (plain (ParameterIds::outputGain), -10.0f);
+    EXPECT_FLOAT_EQ (plain (ParameterIds::analogEnabled), 1.0f);
     // Not a finite number: treated as a missing value, so the parameter's default.
-    EXPECT_FLOAT_EQ (plain ("tiltGain"), 0.0f);
-    EXPECT_FLOAT_EQ (plain ("colorAmount"), 0.0f);
-    EXPECT_FLOAT_EQ (plain ("bell500HzGain"), 0.0f);
-    for (auto* id : ids)
-        EXPECT_TRUE (std::isfinite (plain (id))) << id;
+    EXPECT_FLOAT_EQ (plain (ParameterIds::tiltGain), 0.0f);
+    EXPECT_FLOAT_EQ (plain (ParameterIds::colorAmount), 0.0f);
+    EXPECT_FLOAT_EQ (plain (ParameterIds::bell500HzGain), 0.0f);
+    for (const juce::ParameterID& id : ParameterIds::all)
+        EXPECT_TRUE (std::isfinite (plain (id))) << id.getParamID();
 }
 
 TEST_F (StateFixture, DeeplyNestedDocumentIsRefusedWithoutExhaustingTheStack)
 {
     // A damaged or hostile state whose elements nest far deeper than any real one.
-    set (processor, "tiltGain", 1.5f);
+    set (processor, ParameterIds::tiltGain, 1.5f);
     std::string xml ("<State>");
     for (int i = 0; i < 200000; ++i)
         xml += "<a>";
-    EXPECT_EQ (restore (envelope (juce::String (xml))), "Failed to decode XML from state data\n");
-    EXPECT_FLOAT_EQ (plain ("tiltGain"), 1.5f);
+    EXPECT_EQ (restore (envelope (juce::String (xml))), "Failed to decode XML from state data");
+    EXPECT_FLOAT_EQ (plain (ParameterIds::tiltGain), 1.5f);
 }
 
 TEST_F (StateFixture, NestingLimitLeavesOrdinaryDocumentsAlone)
@@ -256,7 +258,7 @@ TEST_F (StateFixture, NestingLimitLeavesOrdinaryDocumentsAlone)
     xml << juce::String::fromUTF8 ("<!-- \xc3\xbc \xe2\x82\xac \xf0\x9f\x98\x80 -->");   // real non-ASCII text
     xml << "</AppParams><InternalState/></State>";
     EXPECT_EQ (restore (envelope (xml)), "");
-    EXPECT_FLOAT_EQ (plain ("tiltGain"), -2.0f);
+    EXPECT_FLOAT_EQ (plain (ParameterIds::tiltGain), -2.0f);
 }
 
 TEST_F (StateFixture, StoredValueTextsAreReadStrictly)
@@ -279,9 +281,9 @@ TEST_F (StateFixture, StoredValueTextsAreReadStrictly)
 
     for (const auto& c : cases)
     {
-        set (processor, "outputGain", 5.0f);
+        set (processor, ParameterIds::outputGain, 5.0f);
         const auto xml = "<State><AppParams><PARAM id=\"outputGain\" value=\"" + c.text + "\"/></AppParams></State>";
         EXPECT_EQ (restore (envelope (juce::String (xml))), "") << c.text.substr (0, 40);
-        EXPECT_NEAR (plain ("outputGain"), c.expected.value_or (0.0f), 1e-5f) << c.text.substr (0, 40);
+        EXPECT_NEAR (plain (ParameterIds::outputGain), c.expected.value_or (0.0f), 1e-5f) << c.text.substr (0, 40);
     }
 }

@@ -44,7 +44,6 @@ TEST (StrictXmlParser, WellFormedDocumentsGiveTheTreeJuceReadsFromThem)
         "<a e=\"&lt;&gt;&amp;&apos;&quot;\" n=\"&#65;&#x42;&#x20AC;&#128512;\"/>",
         "<!-- before --><?pi data?>\n<root><!-- inside --><?target some data?><![CDATA[<not><markup>&]]>"
         "text &amp; more > text<child x=\"1\"/>tail</root>\n<!-- after --><?end?>\n",
-        "<!DOCTYPE root SYSTEM \"root.dtd\"><root/>",
         "<r><x.y-z_1 ns:a=\"1\" b=\"\xe2\x82\xac\"/></r>",
         "<p><c i=\"1\"/><c i=\"2\"><g/></c><c i=\"3\"/></p>",
     };
@@ -61,17 +60,12 @@ TEST (StrictXmlParser, WellFormedDocumentsGiveTheTreeJuceReadsFromThem)
 
 TEST (StrictXmlParser, ReadsWellFormedTextsThatJuceCannot)
 {
-    // A document type with an internal subset (JUCE refuses it), and a processing instruction
-    // followed by text inside an element (JUCE's parser never returns).
-    const auto withSubset = parse ("<!DOCTYPE root [ <!ELEMENT root (#PCDATA)> <!ATTLIST root a CDATA \"x>]y\"> ]><root/>");
-    ASSERT_NE (withSubset, nullptr);
-    EXPECT_EQ (describe (*withSubset), "<root></>");
-
     // Non-ASCII names (JUCE's reader takes only ASCII ones).
     const auto withNames = parse ("<r\xc3\xa9sum\xc3\xa9 gr\xc3\xb6\xc3\x9f" "e=\"1\"/>");
     ASSERT_NE (withNames, nullptr);
     EXPECT_EQ (describe (*withNames), "<r\xc3\xa9sum\xc3\xa9 gr\xc3\xb6\xc3\x9f" "e=[1]></>");
 
+    // A processing instruction followed by text inside an element (JUCE's parser never returns).
     const auto withInstruction = parse ("<State><?pi x?>=\"text\"<PARAM id=\"tiltGain\" value=\"1\"/></State>");
     ASSERT_NE (withInstruction, nullptr);
     EXPECT_EQ (describe (*withInstruction), "<State><PARAM id=[tiltGain] value=[1]></></>");
@@ -79,11 +73,11 @@ TEST (StrictXmlParser, ReadsWellFormedTextsThatJuceCannot)
 
 TEST (StrictXmlParser, ReadsBackWhatJuceWrites)
 {
-    // JUCE writes control characters, line ends and non-ASCII characters in attribute values as
-    // character references; all of them must come back.
+    // JUCE writes line ends, tabs and non-ASCII characters in attribute values as character
+    // references; all of them must come back.
     juce::XmlElement root ("State");
     auto* child = root.createNewChildElement ("PARAM");
-    child->setAttribute ("id", juce::String::fromUTF8 ("a\nb\r\tc\x01 <&>\"' \xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80"));
+    child->setAttribute ("id", juce::String::fromUTF8 ("a\nb\r\tc\x7f <&>\"' \xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80"));
     child->setAttribute ("value", 1.25);
     root.createNewChildElement ("InternalState");
 
@@ -94,6 +88,31 @@ TEST (StrictXmlParser, ReadsBackWhatJuceWrites)
         ASSERT_NE (ours, nullptr) << text;
         EXPECT_TRUE (ours->isEquivalentTo (&root, false)) << text;
     }
+}
+
+TEST (StrictXmlParser, ControlCharactersOtherThanWhitespaceAreRefusedEvenAsReferences)
+{
+    // XML 1.0 has no place for them, written out or as references (JUCE writes them as
+    // references, but no state holds one: its values are parameter IDs and numbers).
+    for (const char* text : { "<a b=\"&#1;\"/>", "<a b=\"&#x1F;\"/>", "<a>&#8;</a>", "<a b=\"\x1b\"/>" })
+        EXPECT_EQ (parse (text), nullptr) << text;
+    EXPECT_NE (parse ("<a b=\"&#9;&#xA;&#13;&#x7F;&#x80;\"/>"), nullptr);
+}
+
+TEST (StrictXmlParser, AnyDocumentTypeDeclarationIsRefused)
+{
+    // No state has one, and refusing them all keeps entity declarations, and their expansion,
+    // out of reach.
+    const char* const texts[] = {
+        "<!DOCTYPE root><root/>",
+        "<!DOCTYPE root SYSTEM \"root.dtd\"><root/>",
+        "<!DOCTYPE root PUBLIC \"-//x//y//EN\" \"root.dtd\"><root/>",
+        "<!DOCTYPE root [ <!ELEMENT root (#PCDATA)> <!ATTLIST root a CDATA \"x>]y\"> ]><root/>",
+        "<!DOCTYPE r [ <!ENTITY a \"aaaaaaaaaa\"> <!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"> ]><r v=\"&b;\"/>",
+        "<?xml version=\"1.0\"?>\n<!-- c --><!DOCTYPE State><State><AppParams/></State>",
+    };
+    for (const auto* text : texts)
+        EXPECT_EQ (parse (text), nullptr) << text;
 }
 
 TEST (StrictXmlParser, AttributeValuesAreNormalisedAsXmlAsks)

@@ -6,6 +6,7 @@
 // check the same cases against the same independent math.
 
 #include "ReferenceMath.h"
+#include "plugin/ParameterIds.h"
 
 #include <string>
 #include <vector>
@@ -14,7 +15,7 @@ namespace responses
 {
 struct Setting
 {
-    const char* id;
+    juce::String id;
     const char* name;   // as a host lists it
     float plain;
     float min, max;
@@ -26,12 +27,12 @@ struct Case
     std::vector<Setting> settings;
 };
 
-inline Setting lowShelf (float db) { return { "lowShelfGain", "Low-shelf Gain", db, -6.0f, 6.0f }; }
-inline Setting bell500 (float db) { return { "bell500HzGain", "Bell 500Hz Gain", db, -6.0f, 6.0f }; }
-inline Setting bell2k (float db) { return { "bell2kHzGain", "Bell 2kHz Gain", db, -6.0f, 6.0f }; }
-inline Setting hiShelf (float db) { return { "hiShelfGain", "Hi-shelf Gain", db, -6.0f, 6.0f }; }
-inline Setting tilt (float db) { return { "tiltGain", "Tilt Gain", db, -6.0f, 6.0f }; }
-inline Setting output (float db) { return { "outputGain", "Output Gain", db, -10.0f, 10.0f }; }
+inline Setting lowShelf (float db) { return { ParameterIds::lowShelfGain.getParamID(), "Low-shelf Gain", db, -6.0f, 6.0f }; }
+inline Setting bell500 (float db) { return { ParameterIds::bell500HzGain.getParamID(), "Bell 500Hz Gain", db, -6.0f, 6.0f }; }
+inline Setting bell2k (float db) { return { ParameterIds::bell2kHzGain.getParamID(), "Bell 2kHz Gain", db, -6.0f, 6.0f }; }
+inline Setting hiShelf (float db) { return { ParameterIds::hiShelfGain.getParamID(), "Hi-shelf Gain", db, -6.0f, 6.0f }; }
+inline Setting tilt (float db) { return { ParameterIds::tiltGain.getParamID(), "Tilt Gain", db, -6.0f, 6.0f }; }
+inline Setting output (float db) { return { ParameterIds::outputGain.getParamID(), "Output Gain", db, -10.0f, 10.0f }; }
 
 // Every band at +-6 dB (the bells' boosts bring their companion dips), the tilt at +-6 dB, and a
 // mixed setting.
@@ -73,12 +74,12 @@ inline Expected expected (const Case& c, double fs)
     for (const auto& s : c.settings)
     {
         const double g = s.plain;
-        const std::string id = s.id;
-        if (id == "lowShelfGain")
+        const auto& id = s.id;
+        if (id == ParameterIds::lowShelfGain.getParamID())
             e.cascade.push_back (g > 0 ? ref::lowShelf (fs, 80, 2.2, 3.7 * g / 6.0) : ref::lowShelf (fs, 80, 1.0, g));
-        else if (id == "bell500HzGain" || id == "bell2kHzGain")
+        else if (id == ParameterIds::bell500HzGain.getParamID() || id == ParameterIds::bell2kHzGain.getParamID())
         {
-            const bool low = id == "bell500HzGain";
+            const bool low = id == ParameterIds::bell500HzGain.getParamID();
             const double centre = low ? 500 : 2000, dipLow = low ? 100 : 400, dipHigh = low ? 2000 : 8500;
             const double boostQ = low ? 0.85 : 1.0, dipQ = low ? 1.8 : 1.7;
             if (g > 0)
@@ -90,14 +91,14 @@ inline Expected expected (const Case& c, double fs)
             else
                 e.cascade.push_back (ref::peak (fs, centre, 1.7, g));
         }
-        else if (id == "hiShelfGain")
+        else if (id == ParameterIds::hiShelfGain.getParamID())
             e.cascade.push_back (ref::highShelf (fs, 12000, 1.0, g));
-        else if (id == "tiltGain")
+        else if (id == ParameterIds::tiltGain.getParamID())
         {
             e.cascade.push_back (ref::lowShelf (fs, 650, 0.4, -g));
             e.cascade.push_back (ref::highShelf (fs, 650, 0.4, g));
         }
-        else if (id == "outputGain")
+        else if (id == ParameterIds::outputGain.getParamID())
             e.gainDb += g;
     }
     return e;

@@ -1,6 +1,8 @@
 #include "OfflineRenderer.h"
+#include "plugin/ParameterIds.h"
 #include "ResponsePlot.h"
 #include "plugin/Processor.h"
+#include "plugin/ProjectInfo.h"
 #include "support/ReferenceMath.h"
 #include "support/StderrCapture.h"
 
@@ -58,13 +60,13 @@ struct RenderFixture : ::testing::Test
         return b;
     }
 
-    static juce::MemoryBlock stateWith (std::initializer_list<std::pair<const char*, float>> settings)
+    static juce::MemoryBlock stateWith (std::initializer_list<std::pair<const juce::ParameterID&, float>> settings)
     {
         StderrCapture quiet;
         Processor p;
         for (const auto& [id, value] : settings)
         {
-            auto* parameter = p.getAppState().parameters.getParameter (id);
+            auto* parameter = p.getAppState().parameters.getParameter (id.getParamID());
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
         }
         juce::MemoryBlock state;
@@ -109,8 +111,8 @@ TEST_F (RenderFixture, OutputEqualsTheProcessorRunByHandWithLatencyCompensated)
 {
     const double rate = 48000.0;
     const auto input = music (2, 20000, rate);
-    const auto state = stateWith ({ { "hiShelfGain", 4.0f }, { "bell500HzGain", -3.0f }, { "tiltGain", 2.0f },
-                                    { "analogEnabled", 1.0f }, { "colorAmount", 60.0f }, { "outputGain", -1.5f } });
+    const auto state = stateWith ({ { ParameterIds::hiShelfGain, 4.0f }, { ParameterIds::bell500HzGain, -3.0f }, { ParameterIds::tiltGain, 2.0f },
+                                    { ParameterIds::analogEnabled, 1.0f }, { ParameterIds::colorAmount, 60.0f }, { ParameterIds::outputGain, -1.5f } });
 
     // By hand: a fresh processor with the same settings, the input followed by silence, in the
     // same block size, then the first L output samples dropped.
@@ -257,7 +259,7 @@ TEST_F (RenderFixture, SeveralInputsIntoAFolderWithSummaryStateAndLowRateWarning
     StderrCapture quiet;
     Processor restored;
     restored.setStateInformation (state.getData(), (int) state.getSize());
-    EXPECT_FLOAT_EQ (restored.getAppState().parameters.getRawParameterValue ("lowShelfGain")->load(), 3.0f);
+    EXPECT_FLOAT_EQ (restored.getAppState().parameters.getRawParameterValue (ParameterIds::lowShelfGain.getParamID())->load(), 3.0f);
 
     const auto withState = cli ({ a.getFullPathName(), "-o", folder.getChildFile ("c.flac").getFullPathName(),
                                   "--state", savedState.getFullPathName(), "--bits", "16" });
@@ -279,7 +281,7 @@ TEST_F (RenderFixture, ListShowsTheEightParameters)
 TEST_F (RenderFixture, MeasuredResponseFollowsTheCookbookAndThePlotShowsIt)
 {
     StderrCapture quiet;
-    const auto response = ResponsePlot::measure (stateWith ({ { "hiShelfGain", 6.0f } }), 31);
+    const auto response = ResponsePlot::measure (stateWith ({ { ParameterIds::hiShelfGain, 6.0f } }), 31);
     const auto shelf = ref::highShelf (48000.0, 12000.0, 1.0, 6.0);
     for (const auto& p : response)
     {
@@ -326,4 +328,15 @@ TEST_F (RenderFixture, DemoWritesItsFiles)
     EXPECT_GT (out.getRMSLevel (0, 0, out.getNumSamples()), 0.01f);
     EXPECT_TRUE (juce::ImageFileFormat::loadFrom (demoFolder.getChildFile ("talvo-demo-response.png")).isValid());
     EXPECT_TRUE (run.output.contains ("talvo-demo-output.wav"));
+}
+
+TEST_F (RenderFixture, VersionIsTheOneThePlugInReports)
+{
+    // project()'s version reaches the plug-in formats through JUCE's plug-in definitions and
+    // talvo-render and the About box through ProjectInfo: all must say the same.
+    const auto run = cli ({ "--version" });
+    EXPECT_EQ (run.exitCode, 0);
+    EXPECT_EQ (run.output, juce::String ("TALVO ") + JucePlugin_VersionString + "\n");
+    EXPECT_STREQ (ProjectInfo::versionString, JucePlugin_VersionString);
+    EXPECT_STREQ (ProjectInfo::projectName, JucePlugin_Name);
 }

@@ -1,9 +1,11 @@
 #include "ui/Editor.h"
+#include "plugin/ParameterIds.h"
 
 #include "plugin/Processor.h"
 #include "support/StderrCapture.h"
 #include "ui/UiTestSupport.h"
 #include "ui/WindowTestSupport.h"
+#include "ui/panels/EditorLayout.h"
 #include "ui/panels/InfoDialogContent.h"
 #include "ui/panels/MainPanel.h"
 
@@ -72,9 +74,9 @@ struct EditorFixture : ::testing::Test
         return *button;
     }
 
-    void setParameter (const char* id, float normalised)
+    void setParameter (const juce::ParameterID& id, float normalised)
     {
-        processor.getAppState().parameters.getParameter (id)->setValueNotifyingHost (normalised);
+        processor.getAppState().parameters.getParameter (id.getParamID())->setValueNotifyingHost (normalised);
         uitest::pumpPendingMessages();
     }
 
@@ -191,6 +193,52 @@ TEST_F (EditorFixture, SilentMetersShowTheirBackgroundThroughTheWindows)
     EXPECT_GT (shareOf (picture, outputWindow, { meterBackground }, 3), 0.99f);
 }
 
+// The background's windows and the knobs' places are drawn by the artwork tool from the same
+// table the editor places its children by: read the table, render the editor, and look inside
+// each meter window and each knob's box.
+TEST_F (EditorFixture, ChildrenSitWhereTheLayoutTablePutsThem)
+{
+    const auto picture = uitest::render (*editor);
+    ASSERT_GT (picture.getWidth(), 0);
+    const auto scale = static_cast<float> (picture.getWidth()) / static_cast<float> (EditorLayout::backgroundWidth);
+    EXPECT_EQ (picture.getHeight(), juce::roundToInt (static_cast<float> (EditorLayout::backgroundHeight) * scale));
+    const auto toEditor = [scale] (juce::Point<int> p) { return (p.toFloat() * scale).roundToInt(); };
+    const auto near = [] (juce::Colour a, juce::Colour b, int tolerance)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+               && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+    };
+
+    // A silent meter shows its background through its window.
+    for (const auto& window : { EditorLayout::inputWindow, EditorLayout::outputWindow })
+    {
+        const auto centre = toEditor (window.getCentre());
+        EXPECT_TRUE (near (picture.getPixelAt (centre.x, centre.y), meterBackground, 3)) << window.toString();
+    }
+
+    // Each knob's middle is the knob itself, the one bound to the table's parameter.
+    const auto background = uitest::render (panelChild (2));
+    for (size_t i = 0; i < EditorLayout::knobs.size(); ++i)
+    {
+        const auto& entry = EditorLayout::knobs[i];
+        SCOPED_TRACE (entry.parameter.getParamID());
+        auto& knob = panelChild (4 + static_cast<int> (i));
+        auto* slider = dynamic_cast<juce::Slider*> (knob.getChildComponent (0));
+        ASSERT_NE (slider, nullptr);
+        setParameter (entry.parameter, 1.0f);
+        EXPECT_EQ (slider->getValue(), processor.getAppState().parameters.getParameter (entry.parameter.getParamID())
+                                           ->convertFrom0to1 (1.0f));
+
+        const auto centre = toEditor (entry.box.getCentre());
+        const auto own = uitest::render (knob);
+        const auto inKnob = centre - knob.getPosition();
+        ASSERT_TRUE (own.getBounds().contains (inKnob));
+        const auto editorPixel = uitest::render (*editor).getPixelAt (centre.x, centre.y);
+        EXPECT_TRUE (near (editorPixel, own.getPixelAt (inKnob.x, inKnob.y), 2));
+        EXPECT_FALSE (near (editorPixel, background.getPixelAt (centre.x, centre.y), 8));
+    }
+}
+
 TEST_F (EditorFixture, LoudAudioLightsBothMetersInsideTheWindows)
 {
     playLoudAudio (600);
@@ -211,9 +259,9 @@ TEST_F (EditorFixture, LoudAudioLightsBothMetersInsideTheWindows)
 // open while they changed.
 TEST_F (EditorFixture, ReopeningShowsTheCurrentValues)
 {
-    const std::pair<const char*, float> settings[] = {
-        { "hiShelfGain", 0.9f },  { "lowShelfGain", 0.1f }, { "bell500HzGain", 0.3f }, { "bell2kHzGain", 0.75f },
-        { "tiltGain", 0.0f },     { "colorAmount", 0.6f },  { "outputGain", 1.0f },    { "analogEnabled", 1.0f },
+    const std::pair<const juce::ParameterID&, float> settings[] = {
+        { ParameterIds::hiShelfGain, 0.9f },  { ParameterIds::lowShelfGain, 0.1f }, { ParameterIds::bell500HzGain, 0.3f }, { ParameterIds::bell2kHzGain, 0.75f },
+        { ParameterIds::tiltGain, 0.0f },     { ParameterIds::colorAmount, 0.6f },  { ParameterIds::outputGain, 1.0f },    { ParameterIds::analogEnabled, 1.0f },
     };
 
     const auto atDefaults = uitest::render (*editor);

@@ -1,4 +1,5 @@
 #include "BinaryData.h"
+#include "ui/panels/EditorLayout.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -139,8 +140,8 @@ TEST (EmbeddedResourcesTest, BackgroundIsOpaqueExceptForTheMeterWindows)
     ASSERT_EQ (background.getWidth(), 540);
     const juce::Image::BitmapData pixels (background, juce::Image::BitmapData::readOnly);
 
-    const juce::Rectangle<int> windows[] = { { 35, 302, 38, 216 }, { 464, 106, 35, 184 } };
-    const juce::Rectangle<int> meters[] = { { 33, 300, 41, 222 }, { 460, 90, 41, 222 } };
+    const juce::Rectangle<int> windows[] = { EditorLayout::inputWindow, EditorLayout::outputWindow };
+    const juce::Rectangle<int> meters[] = { EditorLayout::inputMeter, EditorLayout::outputMeter };
 
     for (int m = 0; m < 2; ++m)
     {

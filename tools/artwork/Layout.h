@@ -1,15 +1,20 @@
 #pragma once
 
+#include "ui/panels/EditorLayout.h"
+
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <array>
+#include <stdexcept>
 
-// Where the editor places its children on the 540 x 1024 background, in design units (the
-// background's own pixels), and what each knob controls.
+// What the artwork is drawn around: where the editor places its children on the 540 x 1024
+// background (EditorLayout, in design units: the background's own pixels), and how each knob
+// looks.
 namespace Layout
 {
-constexpr int backgroundWidth = 540;
-constexpr int backgroundHeight = 1024;
+constexpr int backgroundWidth = EditorLayout::backgroundWidth;
+constexpr int backgroundHeight = EditorLayout::backgroundHeight;
 constexpr int stripFrameSize = 145;
 constexpr int stripFrames = 100;
 constexpr float uiScale = 0.57f;
@@ -44,28 +49,55 @@ struct Knob
     float defaultProportion;
 };
 
+struct Look
+{
+    const juce::ParameterID& parameter;
+    Accent accent;
+    Scale scale;
+    const char* legend;
+    const char* detail;
+    float defaultProportion;
+};
+
+// The editor's knobs (EditorLayout::knobs, in its order), each with its look.
 inline const std::array<Knob, 7>& knobs()
 {
-    static const std::array<Knob, 7> table { {
-        { "bell2kHzKnobStrip", { 107, 337, 140, 140 }, Accent::eq, Scale::plusMinus6dB, "2 kHz", "", 0.5f },
-        { "hiShelfKnobStrip", { 27, 136, 140, 140 }, Accent::eq, Scale::plusMinus6dB, "HIGH", "12 kHz", 0.5f },
-        { "lowShelfKnobStrip", { 107, 747, 140, 140 }, Accent::eq, Scale::plusMinus6dB, "LOW", "80 Hz", 0.5f },
-        { "bell500HzKnobStrip", { 27, 556, 140, 140 }, Accent::eq, Scale::plusMinus6dB, "500 Hz", "", 0.5f },
-        { "colorAmountKnobStrip", { 291, 264, 140, 140 }, Accent::colour, Scale::percent, "COLOR", "", 0.0f },
-        { "outputGainKnobStrip", { 324, 748, 140, 140 }, Accent::output, Scale::plusMinus10dB, "OUTPUT", "", 0.5f },
-        { "tiltKnobStrip", { 325, 478, 140, 140 }, Accent::tilt, Scale::plusMinus6dB, "TILT", "", 0.5f },
+    static const std::array<Look, 7> looks { {
+        { ParameterIds::bell2kHzGain, Accent::eq, Scale::plusMinus6dB, "2 kHz", "", 0.5f },
+        { ParameterIds::hiShelfGain, Accent::eq, Scale::plusMinus6dB, "HIGH", "12 kHz", 0.5f },
+        { ParameterIds::lowShelfGain, Accent::eq, Scale::plusMinus6dB, "LOW", "80 Hz", 0.5f },
+        { ParameterIds::bell500HzGain, Accent::eq, Scale::plusMinus6dB, "500 Hz", "", 0.5f },
+        { ParameterIds::colorAmount, Accent::colour, Scale::percent, "COLOR", "", 0.0f },
+        { ParameterIds::outputGain, Accent::output, Scale::plusMinus10dB, "OUTPUT", "", 0.5f },
+        { ParameterIds::tiltGain, Accent::tilt, Scale::plusMinus6dB, "TILT", "", 0.5f },
     } };
+
+    static const std::array<Knob, 7> table = []
+    {
+        std::array<Knob, 7> made {};
+        for (size_t i = 0; i < made.size(); ++i)
+        {
+            const auto& placed = EditorLayout::knobs[i];
+            const auto look = std::find_if (looks.begin(), looks.end(),
+                                            [&placed] (const Look& l) { return &l.parameter == &placed.parameter; });
+            if (look == looks.end())
+                throw std::logic_error ("no look for a knob of the editor");
+            made[i] = { placed.resourceName, placed.box, look->accent, look->scale, look->legend, look->detail,
+                        look->defaultProportion };
+        }
+        return made;
+    }();
     return table;
 }
 
-const juce::Rectangle<int> analogSwitch { 292, 176, 120, 50 };
-const juce::Point<int> infoButton { 496, 16 };
-const juce::Rectangle<int> inputMeter { 33, 300, 41, 222 };
-const juce::Rectangle<int> outputMeter { 460, 90, 41, 222 };
+inline const juce::Rectangle<int>& analogSwitch = EditorLayout::analogSwitch;
+inline const juce::Point<int>& infoButton = EditorLayout::infoButton;
+inline const juce::Rectangle<int>& inputMeter = EditorLayout::inputMeter;
+inline const juce::Rectangle<int>& outputMeter = EditorLayout::outputMeter;
 
 // The background is transparent over these, so the meters behind it show.
-const juce::Rectangle<int> inputWindow { 35, 302, 38, 216 };
-const juce::Rectangle<int> outputWindow { 464, 106, 35, 184 };
+inline const juce::Rectangle<int>& inputWindow = EditorLayout::inputWindow;
+inline const juce::Rectangle<int>& outputWindow = EditorLayout::outputWindow;
 
 constexpr float meterMinDecibels = -60.0f;
 constexpr float meterMaxDecibels = 0.0f;

@@ -57,6 +57,8 @@ RenderOptions RenderOptions::parse (const juce::StringArray& args, juce::String&
             options.mode = Mode::list;
         else if (arg == "--help" || arg == "-h")
             options.mode = Mode::help;
+        else if (arg == "--version")
+            options.mode = Mode::version;
         else if (arg.startsWith ("-") && arg != "-")
             error = "unknown option '" + arg + "' (see --help)";
         else
@@ -84,6 +86,7 @@ juce::String RenderOptions::usage()
            "  talvo-render --plot FILE.png [--set ...]   draw the response of a setting\n"
            "  talvo-render --list                        list the parameters\n"
            "  talvo-render --demo FOLDER                 render the built-in demo\n"
+           "  talvo-render --version                     print the plug-in's name and version\n"
            "\n"
            "Options:\n"
            "  --set ID=VALUE      set a parameter (plain value: dB, %, on/off); repeatable\n"

@@ -10,7 +10,8 @@ struct RenderOptions
         render,
         list,
         demo,
-        help
+        help,
+        version
     };
 
     enum class BitDepth

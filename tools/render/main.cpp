@@ -5,7 +5,9 @@
 #include "ParameterSettings.h"
 #include "RenderOptions.h"
 #include "ResponsePlot.h"
+#include "plugin/ParameterIds.h"
 #include "plugin/Processor.h"
+#include "plugin/ProjectInfo.h"
 
 #include <cstdio>
 #include <iostream>
@@ -166,12 +168,13 @@ int demo (const RenderOptions& options, const Output& out)
     }
 
     Processor settings;
-    const std::pair<const char*, float> character[] = { { "lowShelfGain", 4.0f }, { "bell500HzGain", -2.5f },
-                                                        { "bell2kHzGain", 2.0f }, { "hiShelfGain", 3.0f },
-                                                        { "tiltGain", 1.0f },    { "analogEnabled", 1.0f },
-                                                        { "colorAmount", 65.0f }, { "outputGain", -2.0f } };
+    using namespace ParameterIds;
+    const std::pair<const juce::ParameterID&, float> character[] = {
+        { lowShelfGain, 4.0f }, { bell500HzGain, -2.5f }, { bell2kHzGain, 2.0f },  { hiShelfGain, 3.0f },
+        { tiltGain, 1.0f },     { analogEnabled, 1.0f },  { colorAmount, 65.0f }, { outputGain, -2.0f },
+    };
     for (const auto& [id, value] : character)
-        ParameterSettings::apply ({ id, value }, settings);
+        ParameterSettings::apply ({ id.getParamID(), value }, settings);
     juce::MemoryBlock state;
     settings.getStateInformation (state);
 
@@ -231,6 +234,11 @@ int main (int argc, char* argv[])
     if (options.mode == RenderOptions::Mode::help)
     {
         std::fputs (RenderOptions::usage().toRawUTF8(), stdout);
+        return 0;
+    }
+    if (options.mode == RenderOptions::Mode::version)
+    {
+        std::printf ("%s %s\n", ProjectInfo::projectName, ProjectInfo::versionString);
         return 0;
     }
 

@@ -1,6 +1,7 @@
 #include "ui/panels/MainPanel.h"
 
 #include "BinaryData.h"
+#include "ui/panels/EditorLayout.h"
 
 #include <cmath>
 #include <utility>
@@ -33,25 +34,20 @@ MainPanel::MainPanel (const StylesStore& stylesToUse, AppState& appStateToUse, s
     infoButton = std::make_unique<InfoButton> (styles, std::move (onInfoClicked));
     addAndMakeVisible (*infoButton);
 
-    const auto makeKnob = [this] (const char* parameterId, const char* strip, int stripSize)
+    for (size_t i = 0; i < knobs.size(); ++i)
     {
-        auto knob = std::make_unique<StripImageRotary> (appState, styles, parameterId, embeddedImage (strip, stripSize),
-                                                        framesPerStrip, stripFramesStackedVertically);
-        addAndMakeVisible (*knob);
-        return knob;
-    };
-
-    bell2kHzKnob = makeKnob ("bell2kHzGain", BinaryData::bell2kHzKnobStrip, BinaryData::bell2kHzKnobStripSize);
-    hiShelfKnob = makeKnob ("hiShelfGain", BinaryData::hiShelfKnobStrip, BinaryData::hiShelfKnobStripSize);
-    lowShelfKnob = makeKnob ("lowShelfGain", BinaryData::lowShelfKnobStrip, BinaryData::lowShelfKnobStripSize);
-    bell500HzKnob = makeKnob ("bell500HzGain", BinaryData::bell500HzKnobStrip, BinaryData::bell500HzKnobStripSize);
-    colorAmountKnob = makeKnob ("colorAmount", BinaryData::colorAmountKnobStrip,
-                                BinaryData::colorAmountKnobStripSize);
-    outputGainKnob = makeKnob ("outputGain", BinaryData::outputGainKnobStrip, BinaryData::outputGainKnobStripSize);
-    tiltKnob = makeKnob ("tiltGain", BinaryData::tiltKnobStrip, BinaryData::tiltKnobStripSize);
+        const auto& knob = EditorLayout::knobs[i];
+        int stripSize = 0;
+        const auto* strip = BinaryData::getNamedResource (knob.resourceName, stripSize);
+        jassert (strip != nullptr);
+        knobs[i] = std::make_unique<StripImageRotary> (appState, styles, knob.parameter.getParamID(),
+                                                       embeddedImage (strip, stripSize), framesPerStrip,
+                                                       stripFramesStackedVertically);
+        addAndMakeVisible (*knobs[i]);
+    }
 
     analogSwitch = std::make_unique<ImageSwitch> (
-        appState, styles, "analogEnabled",
+        appState, styles, EditorLayout::analogSwitchParameter.getParamID(),
         embeddedImage (BinaryData::analogSwitchOnImage, BinaryData::analogSwitchOnImageSize),
         embeddedImage (BinaryData::analogSwitchOffImage, BinaryData::analogSwitchOffImageSize));
     addAndMakeVisible (*analogSwitch);
@@ -67,11 +63,11 @@ void MainPanel::paint (juce::Graphics& g)
 void MainPanel::resized()
 {
     // Each design value becomes pixels on its own.
-    const auto place = [this] (juce::Component* child, float x, float y, float w, float h)
+    const auto place = [this] (juce::Component* child, juce::Rectangle<int> box)
     {
+        const auto scaled = [this] (int value) { return StylesStore::scaled (static_cast<float> (value), scale); };
         if (child != nullptr)
-            child->setBounds (StylesStore::scaled (x, scale), StylesStore::scaled (y, scale),
-                              StylesStore::scaled (w, scale), StylesStore::scaled (h, scale));
+            child->setBounds (scaled (box.getX()), scaled (box.getY()), scaled (box.getWidth()), scaled (box.getHeight()));
     };
 
     if (background != nullptr)
@@ -83,17 +79,13 @@ void MainPanel::resized()
         const float buttonScale = infoButton->getScale();
         const int w = picture.isValid() ? StylesStore::scaled (static_cast<float> (picture.getWidth()), buttonScale) : 0;
         const int h = picture.isValid() ? StylesStore::scaled (static_cast<float> (picture.getHeight()), buttonScale) : 0;
-        infoButton->setBounds (StylesStore::scaled (496.0f, scale), StylesStore::scaled (16.0f, scale), w, h);
+        infoButton->setBounds (StylesStore::scaled (static_cast<float> (EditorLayout::infoButton.x), scale),
+                               StylesStore::scaled (static_cast<float> (EditorLayout::infoButton.y), scale), w, h);
     }
 
-    place (bell2kHzKnob.get(), 107.0f, 337.0f, 140.0f, 140.0f);
-    place (hiShelfKnob.get(), 27.0f, 136.0f, 140.0f, 140.0f);
-    place (lowShelfKnob.get(), 107.0f, 747.0f, 140.0f, 140.0f);
-    place (bell500HzKnob.get(), 27.0f, 556.0f, 140.0f, 140.0f);
-    place (colorAmountKnob.get(), 291.0f, 264.0f, 140.0f, 140.0f);
-    place (outputGainKnob.get(), 324.0f, 748.0f, 140.0f, 140.0f);
-    place (tiltKnob.get(), 325.0f, 478.0f, 140.0f, 140.0f);
-    place (analogSwitch.get(), 292.0f, 176.0f, 120.0f, 50.0f);
-    place (inputMeter.get(), 33.0f, 300.0f, 41.0f, 222.0f);
-    place (outputMeter.get(), 460.0f, 90.0f, 41.0f, 222.0f);
+    for (size_t i = 0; i < knobs.size(); ++i)
+        place (knobs[i].get(), EditorLayout::knobs[i].box);
+    place (analogSwitch.get(), EditorLayout::analogSwitch);
+    place (inputMeter.get(), EditorLayout::inputMeter);
+    place (outputMeter.get(), EditorLayout::outputMeter);
 }

@@ -10,12 +10,13 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 
 // The whole face of the plug-in: the background picture with the seven knobs, the analogue
 // switch, the info button and the two level meters, which show through windows in the
-// background. Laid out on the background's design grid, scaled by uiScale.
+// background. Laid out by EditorLayout on the background's design grid, scaled by uiScale.
 class MainPanel : public StyledComponent, public juce::Component
 {
 public:
@@ -30,13 +31,7 @@ private:
     AppState& appState;
     std::unique_ptr<ExtendedImageComponent> background;
     std::unique_ptr<InfoButton> infoButton;
-    std::unique_ptr<StripImageRotary> bell2kHzKnob;
-    std::unique_ptr<StripImageRotary> hiShelfKnob;
-    std::unique_ptr<StripImageRotary> lowShelfKnob;
-    std::unique_ptr<StripImageRotary> bell500HzKnob;
-    std::unique_ptr<StripImageRotary> colorAmountKnob;
-    std::unique_ptr<StripImageRotary> outputGainKnob;
-    std::unique_ptr<StripImageRotary> tiltKnob;
+    std::array<std::unique_ptr<StripImageRotary>, 7> knobs; // as EditorLayout::knobs
     std::unique_ptr<ImageSwitch> analogSwitch;
     std::unique_ptr<LevelMeterViewer> inputMeter;
     std::unique_ptr<LevelMeterViewer> outputMeter;

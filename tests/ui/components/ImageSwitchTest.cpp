@@ -1,4 +1,5 @@
 #include "ui/components/ImageSwitch.h"
+#include "plugin/ParameterIds.h"
 
 #include "plugin/AppState.h"
 #include "ui/UiTestSupport.h"
@@ -38,7 +39,7 @@ struct SwitchFixture : ::testing::Test
         return *button;
     }
 
-    float analogEnabled() const { return state.parameters.getRawParameterValue ("analogEnabled")->load(); }
+    float analogEnabled() const { return state.parameters.getRawParameterValue (ParameterIds::analogEnabled.getParamID())->load(); }
 
     // The colour that covers the whole switch, or transparent black if the picture does not
     // cover it in one colour.
@@ -67,7 +68,7 @@ struct SwitchFixture : ::testing::Test
 
 TEST_F (SwitchFixture, ClicksToggleTheParameterAndThePicture)
 {
-    auto s = makeSwitch ("analogEnabled");
+    auto s = makeSwitch (ParameterIds::analogEnabled.getParamID());
     ASSERT_EQ (analogEnabled(), 0.0f);
     EXPECT_EQ (pictureShown (*s), offColour);
 
@@ -82,8 +83,8 @@ TEST_F (SwitchFixture, ClicksToggleTheParameterAndThePicture)
 
 TEST_F (SwitchFixture, HostChangesFlipThePicture)
 {
-    auto s = makeSwitch ("analogEnabled");
-    auto* parameter = state.parameters.getParameter ("analogEnabled");
+    auto s = makeSwitch (ParameterIds::analogEnabled.getParamID());
+    auto* parameter = state.parameters.getParameter (ParameterIds::analogEnabled.getParamID());
 
     std::thread host ([parameter] { parameter->setValueNotifyingHost (1.0f); });
     host.join();
@@ -98,7 +99,7 @@ TEST_F (SwitchFixture, HostChangesFlipThePicture)
 // Hovering and pressing draw exactly what the resting switch draws, in both states.
 TEST_F (SwitchFixture, HoverAndPressChangeNothingOnScreen)
 {
-    auto s = makeSwitch ("analogEnabled");
+    auto s = makeSwitch (ParameterIds::analogEnabled.getParamID());
     auto& button = buttonOf (*s);
 
     for (bool on : { false, true })
@@ -126,7 +127,7 @@ TEST_F (SwitchFixture, HoverAndPressChangeNothingOnScreen)
 
 TEST_F (SwitchFixture, ButtonIsATransparentToggleOnTopFillingTheSwitch)
 {
-    auto s = makeSwitch ("analogEnabled");
+    auto s = makeSwitch (ParameterIds::analogEnabled.getParamID());
     auto& button = buttonOf (*s);
 
     EXPECT_EQ (s->getNumChildComponents(), 1);
@@ -151,7 +152,7 @@ TEST_F (SwitchFixture, UnknownParameterTogglesOnlyThePicture)
 // A switch without a picture for its state draws nothing for it.
 TEST_F (SwitchFixture, NullPictureDrawsNothing)
 {
-    ImageSwitch s (state, styles, "analogEnabled", uitest::solidImage (10, 8, onColour), juce::Image());
+    ImageSwitch s (state, styles, ParameterIds::analogEnabled.getParamID(), uitest::solidImage (10, 8, onColour), juce::Image());
     s.setBounds (0, 0, 40, 14);
 
     EXPECT_EQ (pictureShown (s), juce::Colour());

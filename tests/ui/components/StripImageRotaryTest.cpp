@@ -1,4 +1,5 @@
 #include "ui/components/StripImageRotary.h"
+#include "plugin/ParameterIds.h"
 
 #include "plugin/AppState.h"
 #include "ui/UiTestSupport.h"
@@ -75,7 +76,7 @@ struct KnobFixture : ::testing::Test
         return *slider;
     }
 
-    juce::RangedAudioParameter& parameter (const char* id) { return *state.parameters.getParameter (id); }
+    juce::RangedAudioParameter& parameter (const juce::ParameterID& id) { return *state.parameters.getParameter (id.getParamID()); }
 
     // Frame index shown in the top-left quadrant of a rendered knob.
     static int frameShown (StripImageRotary& knob)
@@ -123,7 +124,7 @@ struct KnobFrames : KnobFixture, ::testing::WithParamInterface<StripLayout>
 TEST_P (KnobFrames, ShowsTheFrameOfTheParameterPosition)
 {
     const auto layout = GetParam();
-    auto knob = makeKnob ("hiShelfGain", makeStrip (layout.vertical, layout.leftover), layout.vertical);
+    auto knob = makeKnob (ParameterIds::hiShelfGain.getParamID(), makeStrip (layout.vertical, layout.leftover), layout.vertical);
 
     const struct
     {
@@ -133,7 +134,7 @@ TEST_P (KnobFrames, ShowsTheFrameOfTheParameterPosition)
 
     for (const auto& c : cases)
     {
-        parameter ("hiShelfGain").setValueNotifyingHost (c.normalised);
+        parameter (ParameterIds::hiShelfGain).setValueNotifyingHost (c.normalised);
         uitest::pumpPendingMessages();
         SCOPED_TRACE (c.normalised);
         expectShowsWholeFrame (*knob, c.frame);
@@ -165,7 +166,7 @@ TEST_F (KnobFixture, StretchesTheFrameOverAKnobOfAnySize)
     for (const auto& size : sizes)
     {
         SCOPED_TRACE (juce::String (size.width) + "x" + juce::String (size.height));
-        auto knob = makeKnob ("hiShelfGain", strip, false, size.width, size.height);
+        auto knob = makeKnob (ParameterIds::hiShelfGain.getParamID(), strip, false, size.width, size.height);
         const auto picture = uitest::render (*knob);
 
         const int w = size.width, h = size.height;
@@ -186,17 +187,17 @@ TEST_F (KnobFixture, StretchesTheFrameOverAKnobOfAnySize)
 // message thread and the knob then shows the matching frame.
 TEST_F (KnobFixture, FollowsHostAutomation)
 {
-    auto knob = makeKnob ("colorAmount", makeStrip (false, 0), false);
+    auto knob = makeKnob (ParameterIds::colorAmount.getParamID(), makeStrip (false, 0), false);
     ASSERT_EQ (frameShown (*knob), 0);
 
-    std::thread host ([this] { parameter ("colorAmount").setValueNotifyingHost (0.37f); });
+    std::thread host ([this] { parameter (ParameterIds::colorAmount).setValueNotifyingHost (0.37f); });
     host.join();
 
     EXPECT_TRUE (uitest::pumpMessagesUntil ([&] { return frameShown (*knob) != 0; }));
     EXPECT_FLOAT_EQ (static_cast<float> (sliderOf (*knob).getValue()), 37.0f);
     expectShowsWholeFrame (*knob, 37); // lroundf (99 × 0.37 = 36.63)
 
-    std::thread hostAgain ([this] { parameter ("colorAmount").setValueNotifyingHost (1.0f); });
+    std::thread hostAgain ([this] { parameter (ParameterIds::colorAmount).setValueNotifyingHost (1.0f); });
     hostAgain.join();
 
     EXPECT_TRUE (uitest::pumpMessagesUntil ([&] { return frameShown (*knob) == 99; }));
@@ -215,12 +216,12 @@ TEST_F (KnobFixture, DoubleClickOrAltClickReturnsToTheDefault)
     for (auto gesture : { Gesture::doubleClick, Gesture::altClick })
     {
         SCOPED_TRACE (gesture == Gesture::doubleClick ? "double-click" : "alt-click");
-        auto knob = makeKnob ("bell2kHzGain", makeStrip (false, 0), false);
+        auto knob = makeKnob (ParameterIds::bell2kHzGain.getParamID(), makeStrip (false, 0), false);
         auto& slider = sliderOf (*knob);
 
-        parameter ("bell2kHzGain").setValueNotifyingHost (0.9f);
+        parameter (ParameterIds::bell2kHzGain).setValueNotifyingHost (0.9f);
         uitest::pumpPendingMessages();
-        ASSERT_NEAR (state.parameters.getRawParameterValue ("bell2kHzGain")->load(), 4.8f, 1.0e-5f);
+        ASSERT_NEAR (state.parameters.getRawParameterValue (ParameterIds::bell2kHzGain.getParamID())->load(), 4.8f, 1.0e-5f);
         ASSERT_EQ (frameShown (*knob), 89);
 
         const juce::Point<float> centre (72.0f, 72.0f);
@@ -239,7 +240,7 @@ TEST_F (KnobFixture, DoubleClickOrAltClickReturnsToTheDefault)
         }
 
         uitest::pumpPendingMessages();
-        EXPECT_EQ (state.parameters.getRawParameterValue ("bell2kHzGain")->load(), 0.0f);
+        EXPECT_EQ (state.parameters.getRawParameterValue (ParameterIds::bell2kHzGain.getParamID())->load(), 0.0f);
         expectShowsWholeFrame (*knob, 50);
     }
 }
@@ -266,7 +267,7 @@ TEST_F (KnobFixture, UnknownParameterGivesAWorkingUnboundKnob)
 // The slider is set up as a pure rotary control: no text box, no jump to the mouse.
 TEST_F (KnobFixture, SliderIsARotaryWithoutTextBoxThatDoesNotJumpToTheMouse)
 {
-    auto knob = makeKnob ("tiltGain", makeStrip (false, 0), false);
+    auto knob = makeKnob (ParameterIds::tiltGain.getParamID(), makeStrip (false, 0), false);
     auto& slider = sliderOf (*knob);
 
     EXPECT_EQ (knob->getNumChildComponents(), 1);

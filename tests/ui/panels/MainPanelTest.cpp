@@ -1,4 +1,5 @@
 #include "ui/panels/MainPanel.h"
+#include "plugin/ParameterIds.h"
 
 #include "BinaryData.h"
 #include "plugin/AppState.h"
@@ -6,13 +7,17 @@
 #include "ui/components/ExtendedImageComponent.h"
 #include "ui/components/ImageSwitch.h"
 #include "ui/components/StripImageRotary.h"
+#include "ui/panels/EditorLayout.h"
 #include "ui/panels/InfoButton.h"
 #include "ui/styles/StylesStore.h"
 #include "ui/viewers/LevelMeterViewer.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 #include <stdexcept>
 
 namespace
@@ -35,23 +40,42 @@ enum Child
     numChildren
 };
 
-const juce::Rectangle<int> pixelBounds[numChildren] = {
-    { 19, 171, 23, 127 }, { 262, 51, 23, 127 }, { 0, 0, 308, 584 },   { 283, 9, 18, 17 },
-    { 61, 192, 80, 80 },  { 15, 78, 80, 80 },   { 61, 426, 80, 80 },   { 15, 317, 80, 80 },
-    { 166, 150, 80, 80 }, { 185, 426, 80, 80 }, { 185, 272, 80, 80 },  { 166, 100, 68, 29 },
-};
+// A box of the layout table in pixels at uiScale 0.57, each value rounded on its own (halves
+// away from zero).
+juce::Rectangle<int> inPixels (juce::Rectangle<int> box)
+{
+    const auto scaled = [] (int v) { return static_cast<int> (std::lroundf (static_cast<float> (v) * 0.57f)); };
+    return { scaled (box.getX()), scaled (box.getY()), scaled (box.getWidth()), scaled (box.getHeight()) };
+}
+
+const std::array<juce::Rectangle<int>, numChildren> pixelBounds = []
+{
+    std::array<juce::Rectangle<int>, numChildren> bounds;
+    bounds[inputMeter] = inPixels (EditorLayout::inputMeter);
+    bounds[outputMeter] = inPixels (EditorLayout::outputMeter);
+    bounds[background] = inPixels ({ 0, 0, EditorLayout::backgroundWidth, EditorLayout::backgroundHeight });
+    // The info button is as large as its picture.
+    bounds[infoButton] = inPixels ({ EditorLayout::infoButton.x, EditorLayout::infoButton.y, 0, 0 }).withSize (18, 17);
+    for (size_t i = 0; i < EditorLayout::knobs.size(); ++i)
+        bounds[bell2kHzKnob + i] = inPixels (EditorLayout::knobs[i].box);
+    bounds[analogSwitch] = inPixels (EditorLayout::analogSwitch);
+    return bounds;
+}();
 
 struct Knob
 {
     Child index;
-    const char* parameterId;
+    const juce::ParameterID& parameter;
 };
 
-const Knob knobs[] = {
-    { bell2kHzKnob, "bell2kHzGain" },   { hiShelfKnob, "hiShelfGain" },       { lowShelfKnob, "lowShelfGain" },
-    { bell500HzKnob, "bell500HzGain" }, { colorAmountKnob, "colorAmount" },   { outputGainKnob, "outputGain" },
-    { tiltKnob, "tiltGain" },
-};
+// The knobs in the table's order, which is the order the panel adds them in.
+const std::vector<Knob> knobs = []
+{
+    std::vector<Knob> list;
+    for (size_t i = 0; i < EditorLayout::knobs.size(); ++i)
+        list.push_back ({ static_cast<Child> (bell2kHzKnob + i), EditorLayout::knobs[i].parameter });
+    return list;
+}();
 
 struct MainPanelFixture : ::testing::Test
 {
@@ -73,9 +97,9 @@ struct MainPanelFixture : ::testing::Test
         return *slider;
     }
 
-    void setParameter (const char* id, float normalised)
+    void setParameter (const juce::ParameterID& id, float normalised)
     {
-        state.parameters.getParameter (id)->setValueNotifyingHost (normalised);
+        state.parameters.getParameter (id.getParamID())->setValueNotifyingHost (normalised);
         uitest::pumpPendingMessages();
     }
 
@@ -137,7 +161,7 @@ TEST_F (MainPanelFixture, ChildrenAreStackedAndPlacedByTheLayoutTable)
     EXPECT_EQ (backdrop->getImagePlacement(), juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit));
     EXPECT_NE (dynamic_cast<InfoButton*> (&child (infoButton)), nullptr);
     for (const auto& knob : knobs)
-        EXPECT_NE (dynamic_cast<StripImageRotary*> (&child (knob.index)), nullptr) << knob.parameterId;
+        EXPECT_NE (dynamic_cast<StripImageRotary*> (&child (knob.index)), nullptr) << knob.parameter.getParamID();
     EXPECT_NE (dynamic_cast<ImageSwitch*> (&child (analogSwitch)), nullptr);
 }
 
@@ -163,13 +187,13 @@ TEST_F (MainPanelFixture, EachKnobFollowsItsParameter)
 {
     for (const auto& knob : knobs)
     {
-        SCOPED_TRACE (knob.parameterId);
-        auto* parameter = state.parameters.getParameter (knob.parameterId);
+        SCOPED_TRACE (knob.parameter.getParamID());
+        auto* parameter = state.parameters.getParameter (knob.parameter.getParamID());
         auto& slider = sliderOf (child (knob.index));
 
         const auto before = uitest::render (panel);
         const float target = parameter->getValue() < 0.5f ? 1.0f : 0.0f;
-        setParameter (knob.parameterId, target);
+        setParameter (knob.parameter, target);
         const auto after = uitest::render (panel);
 
         EXPECT_FLOAT_EQ (static_cast<float> (slider.getValue()), parameter->convertFrom0to1 (target));
@@ -179,12 +203,12 @@ TEST_F (MainPanelFixture, EachKnobFollowsItsParameter)
         {
             if (other.index != knob.index)
             {
-                EXPECT_EQ (differingPixels (before, after, pixelBounds[other.index]), 0) << other.parameterId;
+                EXPECT_EQ (differingPixels (before, after, pixelBounds[other.index]), 0) << other.parameter.getParamID();
             }
         }
         EXPECT_EQ (differingPixels (before, after, pixelBounds[analogSwitch]), 0);
 
-        setParameter (knob.parameterId, parameter->getDefaultValue());
+        setParameter (knob.parameter, parameter->getDefaultValue());
     }
 }
 
@@ -204,7 +228,7 @@ TEST_F (MainPanelFixture, SwitchPictureFollowsAnalogEnabled)
 
     for (float value : { 1.0f, 0.0f, 1.0f })
     {
-        setParameter ("analogEnabled", value);
+        setParameter (ParameterIds::analogEnabled, value);
         const auto shown = uitest::render (panel);
         const auto toOn = distance (shown, area, onPicture);
         const auto toOff = distance (shown, area, offPicture);
