@@ -4,7 +4,8 @@
 #   /usr/bin/talvo                                       the Standalone application, with
 #   /usr/share/applications/talvo.desktop                its desktop entry and
 #   /usr/share/icons/hicolor/256x256/apps/talvo.png      its icon (drawn by talvo_artwork)
-#   /usr/bin/talvo-render, the manual pages of both programs, the licence and the changelog.
+#   /usr/bin/talvo-render, the manual pages of both programs, the licence and the changelog,
+#   and lintian's override for the expat the plug-ins carry inside on purpose.
 #
 #   scripts/package.sh [BUILD_DIR]     default BUILD_DIR: build/release; the package is written
 #                                      into BUILD_DIR/package/ and checked with lintian
@@ -66,6 +67,8 @@ help2man --no-info --no-discard-stderr --version-string="$version" --section=1 \
     --name="render audio files through the TALVO tone shaper" "$build/tools/render/talvo-render" \
     | gzip -9n > "$stage/usr/share/man/man1/talvo-render.1.gz"
 install -m 0644 packaging/copyright "$stage/usr/share/doc/talvo/copyright"
+install -d "$stage/usr/share/lintian/overrides"
+install -m 0644 packaging/lintian-overrides "$stage/usr/share/lintian/overrides/talvo"
 gzip -9n < packaging/changelog > "$stage/usr/share/doc/talvo/changelog.gz"
 chmod 0644 "$stage/usr/share/man/man1/talvo.1.gz" "$stage/usr/share/man/man1/talvo-render.1.gz" "$stage/usr/share/doc/talvo/changelog.gz"
 

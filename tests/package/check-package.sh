@@ -32,6 +32,7 @@ expected="./usr/bin/talvo
 ./usr/share/doc/talvo/changelog.gz
 ./usr/share/doc/talvo/copyright
 ./usr/share/icons/hicolor/256x256/apps/talvo.png
+./usr/share/lintian/overrides/talvo
 ./usr/share/man/man1/talvo-render.1.gz
 ./usr/share/man/man1/talvo.1.gz"
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
