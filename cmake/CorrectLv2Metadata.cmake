@@ -1,9 +1,9 @@
 # Corrects the Turtle files that JUCE's LV2 helper writes into the bundle, so that the bundle
-# validates against the LV2 specification (lv2_validate). Run as a script after the helper:
+# validates against the LV2 vocabularies (lv2_validate). Run as a script after the helper:
 #
 #   cmake -DBUNDLE_DIR=<path to TALVO.lv2> -DPLUGIN_URI=<the plug-in's LV2 URI> -P CorrectLv2Metadata.cmake
 #
-# Only statements that break the specification change, and only where hosts see the same plug-in
+# Only statements that break LV2's vocabulary change, and only where hosts see the same plug-in
 # afterwards. Every URI, parameter, port, preset and state key stays as the helper wrote it, and
 # the binary is not touched, so hosts find the same plug-in and sessions saved with an earlier
 # build restore as before. Each correction names the
@@ -47,7 +47,7 @@ talvo_correct_ttl(dsp.ttl "the type of the plug-in"
     "<${PLUGIN_URI}>\n${tab}ui:ui <${PLUGIN_URI}:UI> ;\n${tab}a lv2:Plugin , doap:Project ;\n")
 
 # Left as written: the analogue switch's parameter carries lv2:portProperty lv2:enumeration and
-# lv2:toggled, which the specification defines for ports only. Hosts read them on parameters
+# lv2:toggled, which LV2 defines for ports only. Hosts read them on parameters
 # anyway (JUCE's LV2 host shows the switch as "Off"/"On" because of them, as a plain number
 # without them), so removing them would change what hosts show. The validation test accepts
 # exactly these two statements (tests/formats/ValidateLv2Bundle.cmake).

@@ -1,4 +1,4 @@
-# Validates the built LV2 bundle's Turtle files against the LV2 specification with lv2_validate
+# Validates the built LV2 bundle's Turtle files against the LV2 vocabularies with lv2_validate
 # (Debian's lv2-dev, which runs sord_validate from sordi). Fails on every error or warning except
 # the ones listed below, each of which must match exactly.
 #
@@ -12,7 +12,7 @@ if(NOT LV2_VALIDATE OR NOT EXISTS "${LV2_VALIDATE}")
 endif()
 
 # Accepted: the analogue switch's parameter carries lv2:portProperty lv2:enumeration and
-# lv2:toggled, which the specification allows on ports only. Hosts read them on parameters all
+# lv2:toggled, which LV2 allows on ports only. Hosts read them on parameters all
 # the same (JUCE's LV2 host shows the switch as "Off"/"On" because of them, and as a plain number
 # without them), so they stay; see cmake/CorrectLv2Metadata.cmake.
 set(core "http://lv2plug.in/ns/lv2core#")
