@@ -71,4 +71,14 @@ inline juce::Image solidImage (int width, int height, juce::Colour colour)
     g.fillAll (colour);
     return image;
 }
+
+// How many pixels of an area differ between two pictures that both cover it.
+inline int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    int count = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return count;
+}
 } // namespace uitest

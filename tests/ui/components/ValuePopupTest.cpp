@@ -119,16 +119,6 @@ struct ValuePopupFixture : ::testing::Test
         return picture;
     }
 
-    // Pixels of the area that differ between two pictures of the same size.
-    static int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-    {
-        int differing = 0;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                differing += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-        return differing;
-    }
-
     bool waitUntilPopupIsGone()
     {
         return uitest::pumpMessagesUntil ([this] { return popups().empty(); });
@@ -207,13 +197,13 @@ TEST_F (ValuePopupFixture, FollowsADragAndLeavesTheFaceAsItWas)
 
     const auto popupPicture = whileDragging.getClippedImage (popupBounds);
     const auto expected = expectedPicture (*popup, lastText);
-    EXPECT_EQ (differingPixels (popupPicture, expected, expected.getBounds()), 0);
-    EXPECT_GT (differingPixels (popupPicture, expectedPicture (*popup, textFor (knob, 0.0)), expected.getBounds()), 0)
+    EXPECT_EQ (uitest::differingPixels (popupPicture, expected, expected.getBounds()), 0);
+    EXPECT_GT (uitest::differingPixels (popupPicture, expectedPicture (*popup, textFor (knob, 0.0)), expected.getBounds()), 0)
         << "the picture does not tell the texts apart";
 
     // The face afterwards is the face a new editor shows for the same settings.
     editor = std::make_unique<Editor> (processor, processor.getAppState());
-    EXPECT_EQ (differingPixels (afterwards, uitest::render (*editor), editorArea), 0);
+    EXPECT_EQ (uitest::differingPixels (afterwards, uitest::render (*editor), editorArea), 0);
 }
 
 // Wheel and arrow keys change the value without a drag; each change shows the popup with the

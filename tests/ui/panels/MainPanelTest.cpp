@@ -103,15 +103,6 @@ struct MainPanelFixture : ::testing::Test
         uitest::pumpPendingMessages();
     }
 
-    static int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
-    {
-        int count = 0;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
-        return count;
-    }
-
     // Summed channel distance between an area of the picture and an image drawn over that area.
     static long distance (const juce::Image& picture, juce::Rectangle<int> area, const juce::Image& drawn)
     {
@@ -197,16 +188,16 @@ TEST_F (MainPanelFixture, EachKnobFollowsItsParameter)
         const auto after = uitest::render (panel);
 
         EXPECT_FLOAT_EQ (static_cast<float> (slider.getValue()), parameter->convertFrom0to1 (target));
-        EXPECT_GT (differingPixels (before, after, pixelBounds[knob.index]), 100);
+        EXPECT_GT (uitest::differingPixels (before, after, pixelBounds[knob.index]), 100);
 
         for (const auto& other : knobs)
         {
             if (other.index != knob.index)
             {
-                EXPECT_EQ (differingPixels (before, after, pixelBounds[other.index]), 0) << other.parameter.getParamID();
+                EXPECT_EQ (uitest::differingPixels (before, after, pixelBounds[other.index]), 0) << other.parameter.getParamID();
             }
         }
-        EXPECT_EQ (differingPixels (before, after, pixelBounds[analogSwitch]), 0);
+        EXPECT_EQ (uitest::differingPixels (before, after, pixelBounds[analogSwitch]), 0);
 
         setParameter (knob.parameter, parameter->getDefaultValue());
     }
