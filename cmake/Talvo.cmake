@@ -36,13 +36,35 @@ juce_add_plugin(talvo
 
 file(GLOB_RECURSE TALVO_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/src/*.cpp" "${PROJECT_SOURCE_DIR}/src/*.h")
+# Kernels for a newer x86 instruction set: their files end in the set's name and are compiled
+# for it alone; the code calls them only after asking the processor.
+set(TALVO_AVX2_SOURCES "${PROJECT_SOURCE_DIR}/src/dsp/WaveshaperKernelsAvx2.cpp")
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    set(TALVO_X86_64 ON)
+else()
+    set(TALVO_X86_64 OFF)
+    list(REMOVE_ITEM TALVO_SOURCES ${TALVO_AVX2_SOURCES})
+endif()
 target_sources(talvo PRIVATE ${TALVO_SOURCES})
 target_include_directories(talvo PUBLIC "${PROJECT_SOURCE_DIR}/src")
 
 # Our own code is held to strict warnings; JUCE's sources keep their own settings.
 set(TALVO_WARNING_FLAGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wunused -Woverloaded-virtual
     -Wcast-align -Wnull-dereference -Wformat=2)
+# No fused multiply-adds either, even where a build asks for a newer processor: the vector code
+# and the scalar reference compute the same operations in the same order, and give the same samples.
+if(NOT MSVC)
+    list(APPEND TALVO_WARNING_FLAGS -ffp-contract=off)
+endif()
 set_source_files_properties(${TALVO_SOURCES} PROPERTIES COMPILE_OPTIONS "${TALVO_WARNING_FLAGS}")
+if(TALVO_X86_64)
+    set_property(SOURCE ${TALVO_AVX2_SOURCES} APPEND PROPERTY COMPILE_OPTIONS $<IF:$<CXX_COMPILER_ID:MSVC>,/arch:AVX2,-mavx2>)
+endif()
+
+# Vector registers and maths: xsimd (Debian's libxsimd-dev, headers only). Its CMake package
+# would also link xtl, which the headers need only for xtl's complex numbers; the folder is enough.
+find_path(TALVO_XSIMD_INCLUDE_DIR xsimd/xsimd.hpp REQUIRED)
+target_include_directories(talvo PUBLIC "${TALVO_XSIMD_INCLUDE_DIR}")
 
 target_compile_definitions(talvo PUBLIC
     JUCE_WEB_BROWSER=0

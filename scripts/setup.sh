@@ -25,7 +25,7 @@ TALVO_DEB_PACKAGES_BUILD=(
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
     libxinerama-dev libxcursor-dev libxext-dev libgl-dev
     libjpeg-dev libpng-dev zlib1g-dev
-    libflac-dev libvorbis-dev libexpat1-dev
+    libflac-dev libvorbis-dev libexpat1-dev libxsimd-dev
     libbenchmark-dev
 )
 # The test suite: GoogleTest, a virtual display for the editor tests, a font for rendered text,

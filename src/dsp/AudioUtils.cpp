@@ -21,17 +21,36 @@ namespace
         double A, cosw, sinw;
     };
 
-    DesignInputs designInputs (double sampleRate, double frequency, double gainFactor) noexcept
+    DesignInputs designInputs (const DesignAngle& angle, double gainFactor) noexcept
     {
-        const auto A = std::sqrt (std::max (gainFactor, minimumDesignGain));
-        const auto omega = 2.0 * juce::MathConstants<double>::pi * std::max (frequency, 2.0) / sampleRate;
-        return { A, std::cos (omega), std::sin (omega) };
+        return { std::sqrt (std::max (gainFactor, minimumDesignGain)), angle.cosw, angle.sinw };
     }
+}
+
+DesignAngle designAngle (double sampleRate, double frequency) noexcept
+{
+    const auto omega = 2.0 * juce::MathConstants<double>::pi * std::max (frequency, 2.0) / sampleRate;
+    return { std::cos (omega), std::sin (omega) };
 }
 
 Biquad makeLowShelf (double sampleRate, double frequency, double q, double gainFactor) noexcept
 {
-    const auto [A, cosw, sinw] = designInputs (sampleRate, frequency, gainFactor);
+    return makeLowShelfAt (designAngle (sampleRate, frequency), q, gainFactor);
+}
+
+Biquad makeHighShelf (double sampleRate, double frequency, double q, double gainFactor) noexcept
+{
+    return makeHighShelfAt (designAngle (sampleRate, frequency), q, gainFactor);
+}
+
+Biquad makePeak (double sampleRate, double frequency, double q, double gainFactor) noexcept
+{
+    return makePeakAt (designAngle (sampleRate, frequency), q, gainFactor);
+}
+
+Biquad makeLowShelfAt (const DesignAngle& angle, double q, double gainFactor) noexcept
+{
+    const auto [A, cosw, sinw] = designInputs (angle, gainFactor);
     const auto aminus1 = A - 1.0;
     const auto aplus1 = A + 1.0;
     const auto beta = sinw * std::sqrt (A) / q;
@@ -45,9 +64,9 @@ Biquad makeLowShelf (double sampleRate, double frequency, double q, double gainF
              aplus1 + aminus1TimesCos - beta };
 }
 
-Biquad makeHighShelf (double sampleRate, double frequency, double q, double gainFactor) noexcept
+Biquad makeHighShelfAt (const DesignAngle& angle, double q, double gainFactor) noexcept
 {
-    const auto [A, cosw, sinw] = designInputs (sampleRate, frequency, gainFactor);
+    const auto [A, cosw, sinw] = designInputs (angle, gainFactor);
     const auto aminus1 = A - 1.0;
     const auto aplus1 = A + 1.0;
     const auto beta = sinw * std::sqrt (A) / q;
@@ -61,9 +80,9 @@ Biquad makeHighShelf (double sampleRate, double frequency, double q, double gain
              aplus1 - aminus1TimesCos - beta };
 }
 
-Biquad makePeak (double sampleRate, double frequency, double q, double gainFactor) noexcept
+Biquad makePeakAt (const DesignAngle& angle, double q, double gainFactor) noexcept
 {
-    const auto [A, cosw, sinw] = designInputs (sampleRate, frequency, gainFactor);
+    const auto [A, cosw, sinw] = designInputs (angle, gainFactor);
     const auto alpha = sinw / (q * 2.0);
     const auto c2 = -2.0 * cosw;
     const auto alphaTimesA = alpha * A;

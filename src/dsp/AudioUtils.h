@@ -33,6 +33,19 @@ namespace AudioUtils
     Biquad makeHighShelf (double sampleRate, double frequency, double q, double gainFactor) noexcept;
     Biquad makePeak (double sampleRate, double frequency, double q, double gainFactor) noexcept;
 
+    // cos and sin of a design's angular frequency, 2 pi f / fs with f floored at 2 Hz. A filter
+    // that glides is redesigned every few samples at the same frequency, so it works these out
+    // once and uses the overloads below, which give the same designs as those above.
+    struct DesignAngle
+    {
+        double cosw = 1.0, sinw = 0.0;
+    };
+    DesignAngle designAngle (double sampleRate, double frequency) noexcept;
+
+    Biquad makeLowShelfAt (const DesignAngle& angle, double q, double gainFactor) noexcept;
+    Biquad makeHighShelfAt (const DesignAngle& angle, double q, double gainFactor) noexcept;
+    Biquad makePeakAt (const DesignAngle& angle, double q, double gainFactor) noexcept;
+
     // Gives every channel section of the set the design, normalised by a0, from its next sample
     // on; the sections keep their state.
     void assignCoefficients (FilterSet& set, const Biquad& biquad) noexcept;

@@ -15,6 +15,9 @@ void BellBand::prepare (const juce::dsp::ProcessSpec& spec, double tailSeconds)
             mainSet.prepare (spec);
             lowCompanionSet.prepare (spec);
             highCompanionSet.prepare (spec);
+            centreAngle = AudioUtils::designAngle (spec.sampleRate, tuning.centreFrequency);
+            lowCompanionAngle = AudioUtils::designAngle (spec.sampleRate, tuning.lowCompanionFrequency);
+            highCompanionAngle = AudioUtils::designAngle (spec.sampleRate, tuning.highCompanionFrequency);
         },
         [this] (float value) { update (value); });
 }
@@ -37,7 +40,7 @@ void BellBand::update (float value) noexcept
     const auto boosting = value > 0.0f;
     const auto q = boosting ? tuning.boostQ : tuning.cutQ;
     AudioUtils::assignCoefficients (
-        mainSet, AudioUtils::makePeak (core.sampleRate, tuning.centreFrequency, q, AudioUtils::decibelsToDesignGain (value)));
+        mainSet, AudioUtils::makePeakAt (centreAngle, q, AudioUtils::decibelsToDesignGain (value)));
 
     if (! boosting)
         return;
@@ -45,21 +48,18 @@ void BellBand::update (float value) noexcept
     const auto companionGain = AudioUtils::decibelsToDesignGain (-tuning.companionGainRatio * value);
     AudioUtils::assignCoefficients (
         lowCompanionSet,
-        AudioUtils::makePeak (core.sampleRate, tuning.lowCompanionFrequency, tuning.companionQ, companionGain));
+        AudioUtils::makePeakAt (lowCompanionAngle, tuning.companionQ, companionGain));
     AudioUtils::assignCoefficients (
         highCompanionSet,
-        AudioUtils::makePeak (core.sampleRate, tuning.highCompanionFrequency, tuning.companionQ, companionGain));
+        AudioUtils::makePeakAt (highCompanionAngle, tuning.companionQ, companionGain));
 }
 
 void BellBand::run (juce::dsp::AudioBlock<float>& block, float value) noexcept
 {
-    FilterStepCore::run (mainSet, block);
-
     if (value > 0.0f)
-    {
-        FilterStepCore::run (lowCompanionSet, block);
-        FilterStepCore::run (highCompanionSet, block);
-    }
+        AudioUtils::FilterSet::processChain (block, mainSet, lowCompanionSet, highCompanionSet);
+    else
+        FilterStepCore::run (mainSet, block);
 }
 
 void BellBand::resetSets() noexcept

@@ -41,5 +41,6 @@ private:
     AudioUtils::FilterSet mainSet;
     AudioUtils::FilterSet lowCompanionSet;
     AudioUtils::FilterSet highCompanionSet;
+    AudioUtils::DesignAngle centreAngle, lowCompanionAngle, highCompanionAngle;
     const Tuning tuning;
 };

@@ -5,6 +5,7 @@
 void BiquadSet::prepare (const juce::dsp::ProcessSpec& spec)
 {
     states.assign (spec.numChannels, State {});
+    scalarReference = DspImplementation::get() == DspImplementation::Kind::scalarReference;
 }
 
 void BiquadSet::reset() noexcept
@@ -23,7 +24,7 @@ void BiquadSet::setCoefficients (const Coefficients& raw) noexcept
     a2 = raw[5] / a0;
 }
 
-void BiquadSet::process (juce::dsp::AudioBlock<float>& block) noexcept
+void BiquadSet::processScalar (juce::dsp::AudioBlock<float>& block) noexcept
 {
     const auto numChannels = std::min (block.getNumChannels(), states.size());
     const auto numSamples = block.getNumSamples();
@@ -31,21 +32,30 @@ void BiquadSet::process (juce::dsp::AudioBlock<float>& block) noexcept
     for (size_t channel = 0; channel < numChannels; ++channel)
     {
         auto* samples = block.getChannelPointer (channel);
-        auto s1 = states[channel].s1;
-        auto s2 = states[channel].s2;
+        auto state = states[channel];
 
         for (size_t i = 0; i < numSamples; ++i)
-        {
-            const auto x = static_cast<double> (samples[i]);
-            const auto y = b0 * x + s1;
-            s1 = b1 * x - a1 * y + s2;
-            s2 = b2 * x - a2 * y;
-            samples[i] = static_cast<float> (y);
-        }
+            samples[i] = static_cast<float> (runScalar (*this, state, static_cast<double> (samples[i])));
 
-        // A decaying state would otherwise end in subnormal numbers, which are slow on some
-        // processors where the caller has not switched them off.
-        states[channel].s1 = std::abs (s1) < 1.0e-30 ? 0.0 : s1;
-        states[channel].s2 = std::abs (s2) < 1.0e-30 ? 0.0 : s2;
+        states[channel] = State { flushed (state.s1), flushed (state.s2) };
     }
+}
+
+BiquadSet::PairSection::PairSection (const BiquadSet& set, size_t firstChannel) noexcept
+    : b0 (set.b0), b1 (set.b1), b2 (set.b2), a1 (set.a1), a2 (set.a2)
+{
+    alignas (16) const double first[2] = { set.states[firstChannel].s1, set.states[firstChannel + 1].s1 };
+    alignas (16) const double second[2] = { set.states[firstChannel].s2, set.states[firstChannel + 1].s2 };
+    s1 = Double2::load_aligned (first);
+    s2 = Double2::load_aligned (second);
+}
+
+void BiquadSet::PairSection::store (BiquadSet& set, size_t firstChannel) const noexcept
+{
+    alignas (16) double first[2];
+    alignas (16) double second[2];
+    s1.store_aligned (first);
+    s2.store_aligned (second);
+    set.states[firstChannel] = State { flushed (first[0]), flushed (second[0]) };
+    set.states[firstChannel + 1] = State { flushed (first[1]), flushed (second[1]) };
 }

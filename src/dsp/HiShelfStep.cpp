@@ -8,7 +8,11 @@ HiShelfStep::HiShelfStep (std::atomic<float>* parameterValue)
 void HiShelfStep::prepare (const juce::dsp::ProcessSpec& spec)
 {
     core.prepare (
-        spec, getTailLengthSeconds(), nullptr, [this, &spec] { mainSet.prepare (spec); },
+        spec, getTailLengthSeconds(), nullptr, [this, &spec]
+        {
+            mainSet.prepare (spec);
+            angle = AudioUtils::designAngle (spec.sampleRate, frequency);
+        },
         [this] (float value) { updateFilter (value); });
 }
 
@@ -32,5 +36,5 @@ void HiShelfStep::updateFilter (float value)
 {
     const auto q = value > 0.0f ? boostQ : cutQ;
     AudioUtils::assignCoefficients (
-        mainSet, AudioUtils::makeHighShelf (core.sampleRate, frequency, q, AudioUtils::decibelsToDesignGain (value)));
+        mainSet, AudioUtils::makeHighShelfAt (angle, q, AudioUtils::decibelsToDesignGain (value)));
 }

@@ -24,6 +24,7 @@ public:
 private:
     FilterStepCore core;
     AudioUtils::FilterSet mainSet;
+    AudioUtils::DesignAngle angle;
     const double frequency = 12000.0;
     const double boostQ = 1.0;
     const double cutQ = 1.0;

@@ -13,7 +13,11 @@ float LowShelfStep::mapTarget (float parameterValue) noexcept
 void LowShelfStep::prepare (const juce::dsp::ProcessSpec& spec)
 {
     core.prepare (
-        spec, getTailLengthSeconds(), &LowShelfStep::mapTarget, [this, &spec] { mainSet.prepare (spec); },
+        spec, getTailLengthSeconds(), &LowShelfStep::mapTarget, [this, &spec]
+        {
+            mainSet.prepare (spec);
+            angle = AudioUtils::designAngle (spec.sampleRate, frequency);
+        },
         [this] (float value) { updateFilter (value); });
 }
 
@@ -37,5 +41,5 @@ void LowShelfStep::updateFilter (float value)
 {
     const auto q = value > 0.0f ? boostQ : cutQ;
     AudioUtils::assignCoefficients (
-        mainSet, AudioUtils::makeLowShelf (core.sampleRate, frequency, q, AudioUtils::decibelsToDesignGain (value)));
+        mainSet, AudioUtils::makeLowShelfAt (angle, q, AudioUtils::decibelsToDesignGain (value)));
 }

@@ -29,6 +29,7 @@ public:
 private:
     FilterStepCore core;
     AudioUtils::FilterSet mainSet;
+    AudioUtils::DesignAngle angle;
     const double frequency = 80.0;
     const double boostQ = 2.2;
     const double cutQ = 1.0;

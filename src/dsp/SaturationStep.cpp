@@ -1,5 +1,7 @@
 #include "dsp/SaturationStep.h"
 
+#include "dsp/DspImplementation.h"
+
 #include <cmath>
 
 namespace
@@ -22,7 +24,8 @@ SaturationStep::SaturationStep (std::atomic<float>* colourValue, std::atomic<flo
     : AudioProcessingStep (std::move (latencyCallback)),
       colour (colourValue),
       analog (analogValue),
-      makeUpMinusOne (AudioUtils::decibelsToGain (makeUpDecibels) - 1.0f)
+      makeUpMinusOne (AudioUtils::decibelsToGain (makeUpDecibels) - 1.0f),
+      shaper ({ preDrive, drive, levelCompensation, softening, wetScale, makeUpMinusOne })
 {
 }
 
@@ -44,16 +47,20 @@ void SaturationStep::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
 
-    oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
-        static_cast<size_t> (spec.numChannels), 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true);
-    oversampler->setUsingIntegerLatency (true);
-    oversampler->initProcessing (static_cast<size_t> (spec.maximumBlockSize));
+    oversampler.prepare (spec);
+    referenceOversampler.reset();
+    if (DspImplementation::get() == DspImplementation::Kind::scalarReference)
+    {
+        referenceOversampler = std::make_unique<juce::dsp::Oversampling<float>> (
+            static_cast<size_t> (spec.numChannels), 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true);
+        referenceOversampler->setUsingIntegerLatency (true);
+        referenceOversampler->initProcessing (static_cast<size_t> (spec.maximumBlockSize));
+    }
 
-    const auto latency = oversampler->getLatencyInSamples();
     if (onLatencyChanged)
-        onLatencyChanged (static_cast<int> (latency));
+        onLatencyChanged (oversampler.getLatencyInSamples());
 
-    const auto factor = oversampler->getOversamplingFactor();
+    const auto factor = PolyphaseOversampler::factor;
     smoother.reset (static_cast<double> (factor) * sampleRate, static_cast<double> (rampLength));
     smoother.setCurrentAndTargetValue (loadAmount());
 
@@ -61,6 +68,8 @@ void SaturationStep::prepare (const juce::dsp::ProcessSpec& spec)
 
     lowTone.prepare (spec);
     highTone.prepare (spec);
+    lowToneAngle = AudioUtils::designAngle (sampleRate, lowToneFrequency);
+    highToneAngle = AudioUtils::designAngle (sampleRate, highToneFrequency);
     toneGlide.start (smoother.getCurrentValue(), smoother.getCurrentValue(), 0);
     updateEQFilters (smoother.getCurrentValue());
 }
@@ -74,7 +83,8 @@ void SaturationStep::process (juce::AudioBuffer<float>& buffer)
                          GlideGrid::lengthFor (sampleRate, rampLength));
 
     juce::dsp::AudioBlock<float> block (buffer);
-    auto oversampled = oversampler->processSamplesUp (block);
+    auto oversampled = referenceOversampler != nullptr ? referenceOversampler->processSamplesUp (block)
+                                                        : oversampler.processSamplesUp (block);
 
     // The oversampler's buffers hold every prepared channel; only the block's own need shaping.
     const auto numChannels = juce::jmin (oversampled.getNumChannels(), block.getNumChannels());
@@ -85,14 +95,16 @@ void SaturationStep::process (juce::AudioBuffer<float>& buffer)
     else if (const auto amount = smoother.getCurrentValue(); amount > 0.0f)
         shapeAtRest (oversampled, numChannels, amount);
 
-    oversampler->processSamplesDown (block);
+    if (referenceOversampler != nullptr)
+        referenceOversampler->processSamplesDown (block);
+    else
+        oversampler.processSamplesDown (block);
 
     // The tone shelves at the host rate, redesigned on the glide's grid while the amount moves.
     auto runTone = [this, &block] (int start, int length, float)
     {
         auto part = block.getSubBlock (static_cast<size_t> (start), static_cast<size_t> (length));
-        lowTone.process (part);
-        highTone.process (part);
+        AudioUtils::FilterSet::processChain (part, lowTone, highTone);
     };
     const auto numSamples = static_cast<int> (block.getNumSamples());
     const auto done = toneGlide.walk (numSamples, [this] (float amount) { updateEQFilters (amount); }, runTone);
@@ -103,30 +115,30 @@ void SaturationStep::process (juce::AudioBuffer<float>& buffer)
 void SaturationStep::shapeAtRest (juce::dsp::AudioBlock<float>& block, size_t numChannels, float amount) const noexcept
 {
     const auto numSamples = block.getNumSamples();
-    const auto makeUp = makeUpMinusOne;
-
     for (size_t channel = 0; channel < numChannels; ++channel)
     {
         auto* samples = block.getChannelPointer (channel);
-        for (size_t i = 0; i < numSamples; ++i)
-            samples[i] = shapeSample (samples[i], amount, makeUp);
+        if (referenceOversampler == nullptr)
+            shaper.shapeAtRest (samples, numSamples, amount);
+        else
+            for (size_t i = 0; i < numSamples; ++i)
+                samples[i] = shapeSample (samples[i], amount, makeUpMinusOne);
     }
 }
 
 void SaturationStep::shapeRamping (juce::dsp::AudioBlock<float>& block, size_t numChannels, size_t numSamples) noexcept
 {
-    for (size_t i = 0; i < numSamples; ++i)
-        amounts[i] = smoother.getNextValue();
-
-    const auto makeUp = makeUpMinusOne;
-    const auto* amount = amounts.data();
+    smoother.fill (amounts.data(), numSamples);
 
     for (size_t channel = 0; channel < numChannels; ++channel)
     {
         auto* samples = block.getChannelPointer (channel);
-        for (size_t i = 0; i < numSamples; ++i)
-            if (amount[i] > 0.0f)
-                samples[i] = shapeSample (samples[i], amount[i], makeUp);
+        if (referenceOversampler == nullptr)
+            shaper.shapeRamping (samples, amounts.data(), numSamples);
+        else
+            for (size_t i = 0; i < numSamples; ++i)
+                if (amounts[i] > 0.0f)
+                    samples[i] = shapeSample (samples[i], amounts[i], makeUpMinusOne);
     }
 }
 
@@ -135,15 +147,16 @@ void SaturationStep::updateEQFilters (float amount)
     const auto lowGain = std::max (AudioUtils::minimumDesignGain, (lowToneFloor - 1.0) * amount + 1.0);
     const auto highGain = std::max (AudioUtils::minimumDesignGain, (highToneFloor - 1.0) * amount + 1.0);
 
-    AudioUtils::assignCoefficients (lowTone, AudioUtils::makeLowShelf (sampleRate, lowToneFrequency, lowToneQ, lowGain));
+    AudioUtils::assignCoefficients (lowTone, AudioUtils::makeLowShelfAt (lowToneAngle, lowToneQ, lowGain));
     AudioUtils::assignCoefficients (highTone,
-                                    AudioUtils::makeHighShelf (sampleRate, highToneFrequency, highToneQ, highGain));
+                                    AudioUtils::makeHighShelfAt (highToneAngle, highToneQ, highGain));
 }
 
 void SaturationStep::reset()
 {
-    if (oversampler != nullptr)
-        oversampler->reset();
+    oversampler.reset();
+    if (referenceOversampler != nullptr)
+        referenceOversampler->reset();
     lowTone.reset();
     highTone.reset();
 }

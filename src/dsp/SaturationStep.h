@@ -3,6 +3,9 @@
 #include "dsp/AudioProcessingStep.h"
 #include "dsp/AudioUtils.h"
 #include "dsp/GlideGrid.h"
+#include "dsp/LinearSmoother.h"
+#include "dsp/PolyphaseOversampler.h"
+#include "dsp/Waveshaper.h"
 
 #include <atomic>
 #include <memory>
@@ -12,7 +15,9 @@
 // signal in proportion to the amount a (`colorAmount` / 100 while `analogEnabled` is on, else
 // 0), followed at the host rate by two gentle shelving cuts at 70 Hz and 11.5 kHz that deepen
 // with a. The oversampling runs on every block and delays the signal by a whole number of
-// samples, which the step reports through onLatencyChanged in prepare().
+// samples, which the step reports through onLatencyChanged in prepare(). The oversampler and the
+// shaper are vectorised; prepared while DspImplementation is the scalar reference, the step runs
+// the scalar code they replaced (juce::dsp::Oversampling and std::tanh sample by sample).
 class SaturationStep : public AudioProcessingStep
 {
 public:
@@ -50,8 +55,10 @@ private:
     float makeUpMinusOne;         // gain factor of makeUpDecibels, minus 1
 
     double sampleRate = 0.0;
-    juce::SmoothedValue<float> smoother;   // linear, the amount a, one step per oversampled sample
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampler;
+    LinearSmoother smoother;   // linear, the amount a, one step per oversampled sample
+    PolyphaseOversampler oversampler;   // juce::dsp::Oversampling's 4x polyphase IIR, vectorised
+    Waveshaper shaper;                  // shape() over whole runs, vectorised
+    std::unique_ptr<juce::dsp::Oversampling<float>> referenceOversampler;   // the scalar reference only
 
     AudioUtils::FilterSet lowTone;
     double lowToneFrequency = 70.0;
@@ -62,6 +69,7 @@ private:
     double highToneFrequency = 11500.0;
     double highToneQ = 0.67;
     double highToneFloor = 0.66;  // linear gain factor of the high shelf at a = 1
+    AudioUtils::DesignAngle lowToneAngle, highToneAngle;
 
     GlideGrid toneGlide;          // when the tone shelves are redesigned while the amount moves
     std::vector<float> amounts;   // one amount per oversampled sample while the amount ramps

@@ -15,6 +15,7 @@ void TiltStep::prepare (const juce::dsp::ProcessSpec& spec)
         {
             lowSet.prepare (spec);
             highSet.prepare (spec);
+            angle = AudioUtils::designAngle (spec.sampleRate, pivotFrequency);
         },
         [this] (float value) { updateFilters (value); });
 }
@@ -25,8 +26,7 @@ void TiltStep::process (juce::AudioBuffer<float>& buffer)
         buffer, nullptr, [this] (float value) { updateFilters (value); },
         [this] (juce::dsp::AudioBlock<float>& block, float)
         {
-            FilterStepCore::run (lowSet, block);
-            FilterStepCore::run (highSet, block);
+            AudioUtils::FilterSet::processChain (block, lowSet, highSet);
         },
         [this] { resetSets(); });
 }
@@ -46,8 +46,8 @@ void TiltStep::updateFilters (float value)
     const auto lowGain = value > 0.0f ? 1.0 / g : g;
     const auto highGain = value > 0.0f ? g : 1.0 / g;
 
-    AudioUtils::assignCoefficients (lowSet, AudioUtils::makeLowShelf (core.sampleRate, pivotFrequency, q, lowGain));
-    AudioUtils::assignCoefficients (highSet, AudioUtils::makeHighShelf (core.sampleRate, pivotFrequency, q, highGain));
+    AudioUtils::assignCoefficients (lowSet, AudioUtils::makeLowShelfAt (angle, q, lowGain));
+    AudioUtils::assignCoefficients (highSet, AudioUtils::makeHighShelfAt (angle, q, highGain));
 }
 
 void TiltStep::resetSets() noexcept

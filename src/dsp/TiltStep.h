@@ -29,6 +29,7 @@ private:
     FilterStepCore core;
     AudioUtils::FilterSet lowSet;
     AudioUtils::FilterSet highSet;
+    AudioUtils::DesignAngle angle;
     const double pivotFrequency = 650.0;
     const double q = 0.4;
 };

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "dsp/WaveshaperKernels.h"
+
+#include <cstddef>
+
+// The saturation's waveshaper (see SaturationStep::shape) over whole runs of samples, vectorised.
+// The instruction set is chosen when the object is made, from what the processor offers: AVX2 on
+// x86-64 processors that have it, else the registers every x86-64 or arm64 processor has. The
+// results differ from the scalar shaper only by the vector tanh (within 1 ulp, where std::tanh is
+// within 2), so by a few ulp of the output at most.
+class Waveshaper
+{
+public:
+    enum class InstructionSet
+    {
+        best,       // the widest this processor runs
+        baseline    // SSE2 on x86-64, NEON on arm64
+    };
+
+    explicit Waveshaper (const WaveshaperKernels::Constants& shaperConstants, InstructionSet set = InstructionSet::best) noexcept;
+
+    // Shapes every sample at the amount a (0 to 1).
+    void shapeAtRest (float* samples, std::size_t numSamples, float amount) const noexcept
+    {
+        atRest (samples, numSamples, amount, constants);
+    }
+
+    // Shapes sample i at amounts[i]; leaves samples whose amount is not above 0 as they are.
+    void shapeRamping (float* samples, const float* amounts, std::size_t numSamples) const noexcept
+    {
+        ramping (samples, amounts, numSamples, constants);
+    }
+
+    // The instruction set in use, for reports: "AVX2", "SSE2" or "NEON".
+    const char* getInstructionSetName() const noexcept { return name; }
+
+private:
+    WaveshaperKernels::Constants constants;
+    WaveshaperKernels::AtRest atRest;
+    WaveshaperKernels::Ramping ramping;
+    const char* name;
+};

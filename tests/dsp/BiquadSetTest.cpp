@@ -1,0 +1,117 @@
+#include "dsp/BiquadSet.h"
+
+#include "dsp/AudioUtils.h"
+#include "support/SignalTable.h"
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+// The vectorised filter sets against their channel-by-channel loop (processScalar): a chain of
+// one to three sets run in one pass must give exactly the samples and the states that running
+// the sets one after another gives, since both do the same double operations in the same order
+// and round to float between the sets.
+namespace
+{
+using Case = std::tuple<signals::Kind, int>;
+
+class BiquadChainMatchesTheScalarLoop : public ::testing::TestWithParam<Case>
+{
+};
+
+// Designs that put poles near z = 1 (the low shelves), boost and cut.
+std::array<AudioUtils::Biquad, 3> designs (double rate)
+{
+    return { AudioUtils::makeLowShelf (rate, 80.0, 2.2, AudioUtils::decibelsToDesignGain (3.7)),
+             AudioUtils::makePeak (rate, 500.0, 0.7, AudioUtils::decibelsToDesignGain (-6.0)),
+             AudioUtils::makeHighShelf (rate, 12000.0, 1.0, AudioUtils::decibelsToDesignGain (6.0)) };
+}
+
+void expectSame (const juce::AudioBuffer<float>& expected, const juce::AudioBuffer<float>& actual)
+{
+    for (int ch = 0; ch < expected.getNumChannels(); ++ch)
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+            ASSERT_EQ (actual.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+}
+}
+
+TEST_P (BiquadChainMatchesTheScalarLoop, OneToThreeSets)
+{
+    const auto [kind, numChannels] = GetParam();
+    const juce::dsp::ProcessSpec spec { 96000.0, 512, static_cast<juce::uint32> (numChannels) };
+    const auto input = signals::make (kind, numChannels, 3000, spec.sampleRate);
+
+    for (int chainLength = 1; chainLength <= 3; ++chainLength)
+    {
+        SCOPED_TRACE ("chain of " + std::to_string (chainLength));
+        std::array<BiquadSet, 3> scalar, vector;
+        for (int k = 0; k < 3; ++k)
+            for (auto* set : { &scalar[static_cast<size_t> (k)], &vector[static_cast<size_t> (k)] })
+            {
+                set->prepare (spec);
+                set->setCoefficients (designs (spec.sampleRate)[static_cast<size_t> (k)]);
+            }
+
+        auto expected = input;
+        auto actual = input;
+        // Blocks of changing length, with a redesign between two of them, as a glide does.
+        int start = 0;
+        for (int blockIndex = 0; start < input.getNumSamples(); ++blockIndex)
+        {
+            const auto length = std::min (input.getNumSamples() - start, blockIndex % 2 == 0 ? 512 : 31);
+            if (blockIndex == 3)
+                for (auto* sets : { &scalar, &vector })
+                    (*sets)[0].setCoefficients (AudioUtils::makeLowShelf (spec.sampleRate, 80.0, 1.0, AudioUtils::decibelsToDesignGain (-9.0)));
+
+            auto e = juce::dsp::AudioBlock<float> (expected).getSubBlock (static_cast<size_t> (start), static_cast<size_t> (length));
+            auto a = juce::dsp::AudioBlock<float> (actual).getSubBlock (static_cast<size_t> (start), static_cast<size_t> (length));
+            for (int k = 0; k < chainLength; ++k)
+                scalar[static_cast<size_t> (k)].processScalar (e);
+            if (chainLength == 1)
+                BiquadSet::processChain (a, vector[0]);
+            else if (chainLength == 2)
+                BiquadSet::processChain (a, vector[0], vector[1]);
+            else
+                BiquadSet::processChain (a, vector[0], vector[1], vector[2]);
+            start += length;
+        }
+        expectSame (expected, actual);
+
+        // The states carried on match too: one more block through each set alone.
+        auto moreExpected = signals::make (signals::Kind::noise, numChannels, 64);
+        auto moreActual = moreExpected;
+        juce::dsp::AudioBlock<float> me (moreExpected), ma (moreActual);
+        for (int k = 0; k < 3; ++k)
+        {
+            scalar[static_cast<size_t> (k)].processScalar (me);
+            vector[static_cast<size_t> (k)].process (ma);
+        }
+        expectSame (moreExpected, moreActual);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (SignalsAndChannels, BiquadChainMatchesTheScalarLoop,
+                          ::testing::Combine (::testing::ValuesIn (signals::all()), ::testing::Values (1, 2, 3)),
+                          [] (const auto& info)
+                          {
+                              return signals::name (std::get<0> (info.param)) + "_" + std::to_string (std::get<1> (info.param)) + "ch";
+                          });
+
+TEST (BiquadSet, ChannelsBeyondThePreparedOnesAreLeftAlone)
+{
+    BiquadSet set;
+    set.prepare ({ 48000.0, 64, 2 });
+    set.setCoefficients (AudioUtils::makePeak (48000.0, 2000.0, 1.0, AudioUtils::decibelsToDesignGain (6.0)));
+    auto buffer = signals::make (signals::Kind::noise, 3, 64);
+    const auto original = buffer;
+    juce::dsp::AudioBlock<float> block (buffer);
+    set.process (block);
+
+    bool firstChanged = false;
+    for (int i = 0; i < 64; ++i)
+    {
+        firstChanged = firstChanged || buffer.getSample (0, i) != original.getSample (0, i);
+        ASSERT_EQ (buffer.getSample (2, i), original.getSample (2, i));
+    }
+    EXPECT_TRUE (firstChanged);
+}

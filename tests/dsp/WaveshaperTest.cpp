@@ -1,0 +1,99 @@
+#include "dsp/Waveshaper.h"
+
+#include "dsp/SaturationStep.h"
+#include "support/SignalTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <tuple>
+#include <vector>
+
+// The vectorised shaper against SaturationStep::shape (std::tanh, sample by sample), for both
+// instruction sets this processor can run, on every signal of the table and on lengths that do
+// and do not fill the vector registers. The two differ only in tanh (xsimd's, within 1 ulp; glibc's
+// std::tanh, within 2), which the shaper scales by at most about 1.1; the operations after it may
+// then round the other way. Bound: 4 ulp of 1 plus 2 ulp of the result.
+namespace
+{
+using Set = Waveshaper::InstructionSet;
+using Case = std::tuple<Set, signals::Kind>;
+
+WaveshaperKernels::Constants constants()
+{
+    return { SaturationStep::preDrive, SaturationStep::drive, SaturationStep::levelCompensation, SaturationStep::softening,
+             SaturationStep::wetScale, juce::Decibels::decibelsToGain (SaturationStep::makeUpDecibels, -100.0f) - 1.0f };
+}
+
+float bound (float expected)
+{
+    const auto a = std::abs (expected);
+    return 4.0f * std::ldexp (1.0f, -23) + 2.0f * (std::nextafter (a, std::numeric_limits<float>::infinity()) - a);
+}
+
+class WaveshaperMatchesTheScalarShaper : public ::testing::TestWithParam<Case>
+{
+};
+}
+
+TEST_P (WaveshaperMatchesTheScalarShaper, AtRestAndRamping)
+{
+    const auto [set, kind] = GetParam();
+    const Waveshaper shaper (constants(), set);
+    const auto input = signals::make (kind, 1, 4099);
+    const auto* x = input.getReadPointer (0);
+
+    for (const auto length : { 1, 3, 8, 13, 4099 })
+        for (const auto amount : { 0.25f, 1.0f })
+        {
+            SCOPED_TRACE ("length " + std::to_string (length) + ", amount " + std::to_string (amount));
+            std::vector<float> samples (x, x + length);
+            shaper.shapeAtRest (samples.data(), samples.size(), amount);
+            for (int i = 0; i < length; ++i)
+            {
+                const auto expected = SaturationStep::shape (x[i], amount);
+                ASSERT_LE (std::abs (samples[static_cast<size_t> (i)] - expected), bound (expected)) << "sample " << i << ", x = " << x[i];
+            }
+        }
+
+    // A ramp from below 0 to 1, as the smoother gives while the colour is switched on; samples
+    // whose amount is not above 0 stay exactly as they are.
+    std::vector<float> amounts (static_cast<size_t> (input.getNumSamples()));
+    for (size_t i = 0; i < amounts.size(); ++i)
+        amounts[i] = -0.1f + 1.1f * static_cast<float> (i) / static_cast<float> (amounts.size() - 1);
+    amounts[2000] = 0.0f;
+    std::vector<float> samples (x, x + input.getNumSamples());
+    shaper.shapeRamping (samples.data(), amounts.data(), samples.size());
+    for (size_t i = 0; i < samples.size(); ++i)
+    {
+        if (amounts[i] > 0.0f)
+        {
+            const auto expected = SaturationStep::shape (x[i], amounts[i]);
+            ASSERT_LE (std::abs (samples[i] - expected), bound (expected)) << "sample " << i;
+        }
+        else
+        {
+            ASSERT_EQ (samples[i], x[i]) << "sample " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (InstructionSetsAndSignals, WaveshaperMatchesTheScalarShaper,
+                          ::testing::Combine (::testing::Values (Set::best, Set::baseline), ::testing::ValuesIn (signals::all())),
+                          [] (const auto& info)
+                          {
+                              return std::string (std::get<0> (info.param) == Set::best ? "best_" : "baseline_")
+                                     + signals::name (std::get<1> (info.param));
+                          });
+
+TEST (Waveshaper, UsesTheWidestInstructionSetTheProcessorHas)
+{
+    const Waveshaper best (constants()), baseline (constants(), Set::baseline);
+#if defined(__x86_64__) || defined(_M_X64)
+    EXPECT_STREQ (best.getInstructionSetName(), juce::SystemStats::hasAVX2() ? "AVX2" : "SSE2");
+    EXPECT_STREQ (baseline.getInstructionSetName(), "SSE2");
+#else
+    EXPECT_STREQ (best.getInstructionSetName(), "NEON");
+    EXPECT_STREQ (baseline.getInstructionSetName(), "NEON");
+#endif
+}

@@ -1,0 +1,125 @@
+#include "plugin/Processor.h"
+
+#include "dsp/DspImplementation.h"
+#include "plugin/ParameterIds.h"
+#include "support/SignalTable.h"
+#include "support/StderrCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <tuple>
+
+// The whole processor, vectorised, against the same processor prepared to run the scalar code the
+// vectorised code replaced (juce::dsp::Oversampling, std::tanh and the channel-by-channel
+// filters). Every parameter is away from its default and gets a new target every few blocks, so
+// every step glides most of the time. Bound: the difference at most -120 dB relative to the
+// reference's RMS, every sample within 1e-5 of its peak, and the same latency.
+namespace
+{
+using Case = std::tuple<signals::Kind, int>;
+
+class ProcessorMatchesTheScalarReference : public ::testing::TestWithParam<Case>
+{
+};
+
+struct Setting
+{
+    const juce::ParameterID* id;
+    float first, second;   // plain values, alternated
+};
+
+const Setting settings[] = {
+    { &ParameterIds::lowShelfGain, 5.0f, -4.0f }, { &ParameterIds::bell500HzGain, 6.0f, -3.0f },
+    { &ParameterIds::bell2kHzGain, -5.0f, 4.5f }, { &ParameterIds::hiShelfGain, 3.0f, -6.0f },
+    { &ParameterIds::tiltGain, -2.5f, 4.0f },     { &ParameterIds::analogEnabled, 1.0f, 1.0f },
+    { &ParameterIds::colorAmount, 100.0f, 35.0f }, { &ParameterIds::outputGain, -3.0f, 2.0f },
+};
+
+void apply (Processor& processor, bool second)
+{
+    for (const auto& s : settings)
+    {
+        auto* p = processor.getAppState().parameters.getParameter (s.id->getParamID());
+        p->setValueNotifyingHost (p->convertTo0to1 (second ? s.second : s.first));
+    }
+}
+
+juce::AudioProcessor::BusesLayout layoutFor (int channels)
+{
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    return layout;
+}
+}
+
+TEST_P (ProcessorMatchesTheScalarReference, AllParametersGliding)
+{
+    const auto [kind, numChannels] = GetParam();
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 480;
+    StderrCapture quiet;
+
+    Processor vectorised, reference;
+    for (auto* p : { &vectorised, &reference })
+    {
+        ASSERT_TRUE (p->setBusesLayout (layoutFor (numChannels)));
+        apply (*p, false);
+    }
+    vectorised.prepareToPlay (rate, blockSize);
+    {
+        const DspImplementation::Scoped scalar (DspImplementation::Kind::scalarReference);
+        reference.prepareToPlay (rate, blockSize);
+    }
+    EXPECT_EQ (vectorised.getLatencySamples(), reference.getLatencySamples());
+    EXPECT_GT (vectorised.getLatencySamples(), 0);
+
+    const auto input = signals::make (kind, numChannels, 48000, rate);
+    auto expected = input;
+    auto actual = input;
+    juce::MidiBuffer midi;
+    for (int start = 0, block = 0; start < input.getNumSamples(); start += blockSize, ++block)
+    {
+        if (block % 3 == 1)
+            for (auto* p : { &vectorised, &reference })
+                apply (*p, (block / 3) % 2 == 0);
+
+        juce::AudioBuffer<float> e (expected.getArrayOfWritePointers(), numChannels, start, blockSize);
+        juce::AudioBuffer<float> a (actual.getArrayOfWritePointers(), numChannels, start, blockSize);
+        reference.processBlock (e, midi);
+        vectorised.processBlock (a, midi);
+    }
+
+    double differenceEnergy = 0.0, signalEnergy = 0.0;
+    float worst = 0.0f;
+    for (int ch = 0; ch < numChannels; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+        {
+            const auto d = static_cast<double> (actual.getSample (ch, i)) - expected.getSample (ch, i);
+            ASSERT_FALSE (std::isnan (d)) << "channel " << ch << ", sample " << i;
+            differenceEnergy += d * d;
+            signalEnergy += static_cast<double> (expected.getSample (ch, i)) * expected.getSample (ch, i);
+            worst = std::max (worst, static_cast<float> (std::abs (d)));
+        }
+
+    // Silence, and a tail that the processor flushes to zero, must come out the same: zero.
+    if (signalEnergy == 0.0)
+    {
+        EXPECT_EQ (differenceEnergy, 0.0);
+        EXPECT_TRUE (kind == signals::Kind::silence || kind == signals::Kind::denormalTail);
+        return;
+    }
+    EXPECT_LE (10.0 * std::log10 (std::max (differenceEnergy, 1.0e-300) / signalEnergy), -120.0);
+    EXPECT_LE (worst, 1.0e-5f * signals::peak (expected));
+}
+
+INSTANTIATE_TEST_SUITE_P (SignalsAndLayouts, ProcessorMatchesTheScalarReference,
+                          ::testing::Combine (::testing::Values (signals::Kind::silence, signals::Kind::denormalTail, signals::Kind::noise,
+                                                                 signals::Kind::fullScaleSine, signals::Kind::sweep, signals::Kind::spikes),
+                                              ::testing::Values (1, 2)),
+                          [] (const auto& info)
+                          {
+                              return signals::name (std::get<0> (info.param)) + "_" + std::to_string (std::get<1> (info.param)) + "ch";
+                          });
