@@ -1,4 +1,5 @@
 #include "BenchSupport.h"
+#include "dsp/DspImplementation.h"
 #include "plugin/ParameterIds.h"
 #include "plugin/Processor.h"
 
@@ -24,8 +25,12 @@ struct QuietProcessor
         p->setValueNotifyingHost (p->convertTo0to1 (plain));
     }
 
-    void prepare()
+    // With `reference` (the benchmark's argument) the processor runs the scalar code that the
+    // vectorised code replaced, so that the gain shows side by side.
+    void prepare (benchmark::State& state)
     {
+        const DspImplementation::Scoped kind (state.range (0) != 0 ? DspImplementation::Kind::scalarReference
+                                                                   : DspImplementation::Kind::vectorised);
         auto* previous = std::cerr.rdbuf (swallowed.rdbuf());
         processor->prepareToPlay (bench::sampleRate, bench::blockSize);
         std::cerr.rdbuf (previous);
@@ -64,25 +69,25 @@ void runBlocks (benchmark::State& state, QuietProcessor& p, BeforeBlock&& before
 static void Processor_Defaults (benchmark::State& state)
 {
     QuietProcessor p;
-    p.prepare();
+    p.prepare (state);
     runBlocks (state, p, [] (juce::AudioBuffer<float>&) {});
 }
-BENCHMARK (Processor_Defaults);
+BENCHMARK (Processor_Defaults)->ArgName ("reference")->Arg (0)->Arg (1);
 
 static void Processor_AllBoostedAnalogColour100 (benchmark::State& state)
 {
     QuietProcessor p;
     boostEverything (p);
-    p.prepare();
+    p.prepare (state);
     runBlocks (state, p, [] (juce::AudioBuffer<float>&) {});
 }
-BENCHMARK (Processor_AllBoostedAnalogColour100);
+BENCHMARK (Processor_AllBoostedAnalogColour100)->ArgName ("reference")->Arg (0)->Arg (1);
 
 static void Processor_AllRamping (benchmark::State& state)
 {
     QuietProcessor p;
     boostEverything (p);
-    p.prepare();
+    p.prepare (state);
     auto& params = p.processor->getParameters();
     bool up = false;
     runBlocks (state, p, [&] (juce::AudioBuffer<float>&)
@@ -93,7 +98,7 @@ static void Processor_AllRamping (benchmark::State& state)
             param->setValueNotifyingHost (up ? 0.9f : 0.6f);
     });
 }
-BENCHMARK (Processor_AllRamping);
+BENCHMARK (Processor_AllRamping)->ArgName ("reference")->Arg (0)->Arg (1);
 
 // Quiet input fading towards silence: the filters' tails reach the denormal range, which must
 // not make processing slower (the audio call flushes denormals to zero). Compare with the
@@ -102,7 +107,7 @@ static void Processor_DecayingTailIntoDenormals (benchmark::State& state)
 {
     QuietProcessor p;
     boostEverything (p);
-    p.prepare();
+    p.prepare (state);
     float level = 1.0e-3f;
     runBlocks (state, p, [&] (juce::AudioBuffer<float>& buffer)
     {
@@ -112,4 +117,4 @@ static void Processor_DecayingTailIntoDenormals (benchmark::State& state)
             level = 1.0e-3f;
     });
 }
-BENCHMARK (Processor_DecayingTailIntoDenormals);
+BENCHMARK (Processor_DecayingTailIntoDenormals)->ArgName ("reference")->Arg (0)->Arg (1);

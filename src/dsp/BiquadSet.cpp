@@ -16,12 +16,17 @@ void BiquadSet::reset() noexcept
 
 void BiquadSet::setCoefficients (const Coefficients& raw) noexcept
 {
-    const auto a0 = raw[3];
-    b0 = raw[0] / a0;
-    b1 = raw[1] / a0;
-    b2 = raw[2] / a0;
-    a1 = raw[4] / a0;
-    a2 = raw[5] / a0;
+    // Two divisions at a time; each quotient is the correctly rounded one, as with scalar division.
+    const Double2 a0 (raw[3]);
+    alignas (16) const double numerators[4] = { raw[0], raw[1], raw[2], raw[4] };
+    alignas (16) double quotients[4];
+    (Double2::load_aligned (numerators) / a0).store_aligned (quotients);
+    (Double2::load_aligned (numerators + 2) / a0).store_aligned (quotients + 2);
+    b0 = quotients[0];
+    b1 = quotients[1];
+    b2 = quotients[2];
+    a1 = quotients[3];
+    a2 = raw[5] / raw[3];
 }
 
 void BiquadSet::processScalar (juce::dsp::AudioBlock<float>& block) noexcept

@@ -36,14 +36,21 @@ void GainStep::process (juce::AudioBuffer<float>& buffer)
     // While gliding, sample k of the glide gets the factor the straight line reaches after k + 1
     // steps, computed from the glide's ends rather than summed, so that it is the same however
     // the host cuts the audio into blocks; from the glide's end on, the target.
+    // The factors are worked out once for all channels, a stretch at a time.
     const auto glidingSamples = std::min (numSamples, glide.length - glide.position);
-    for (int channel = 0; channel < numChannels; ++channel)
+    constexpr int stretch = 256;
+    float factors[stretch];
+    for (int done = 0; done < glidingSamples; done += stretch)
     {
-        auto* samples = buffer.getWritePointer (channel);
-        for (int i = 0; i < glidingSamples; ++i)
-            samples[i] *= glide.valueAfter (glide.position + i + 1);
-        juce::FloatVectorOperations::multiply (samples + glidingSamples, glide.targetValue, numSamples - glidingSamples);
+        const auto length = std::min (stretch, glidingSamples - done);
+        for (int i = 0; i < length; ++i)
+            factors[i] = glide.valueAfter (glide.position + done + i + 1);
+        for (int channel = 0; channel < numChannels; ++channel)
+            juce::FloatVectorOperations::multiply (buffer.getWritePointer (channel) + done, factors, length);
     }
+    for (int channel = 0; channel < numChannels; ++channel)
+        juce::FloatVectorOperations::multiply (buffer.getWritePointer (channel) + glidingSamples, glide.targetValue,
+                                               numSamples - glidingSamples);
     glide.advance (numSamples);
 }
 
