@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -24,7 +26,8 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int noiseSeed = 1;
 constexpr float noisePeak = 0.5f;
-// Processed before each timed run, so the run starts from warm caches and settled smoothers.
+// Processed before each timed run, so the run starts from warm caches (its output gives the
+// table's output level).
 constexpr double warmUpSeconds = 0.1;
 // Processed once after the parameters are set: TALVO's parameters glide to a new value in 50 ms.
 constexpr double settleSeconds = 0.5;
@@ -32,7 +35,7 @@ constexpr double settleSeconds = 0.5;
 struct Options
 {
     double seconds = 5.0;
-    int rounds = 5;
+    int rounds = 9;
     bool talvoOnly = false;
     juce::String vst3Bundle, lv2Bundle;
 };
@@ -105,7 +108,7 @@ void usage()
 {
     std::cerr << "usage: talvo_peer_bench [--seconds S] [--rounds N] [--talvo-only] [--vst3 BUNDLE] [--lv2 BUNDLE]\n"
                  "  --seconds S    audio per plug-in and round (default 5)\n"
-                 "  --rounds N     rounds; each runs every plug-in once, the table shows the median (default 5)\n"
+                 "  --rounds N     rounds; each runs every plug-in once, the table shows the median (default 9)\n"
                  "  --talvo-only   TALVO's VST3 and LV2 only, no other plug-ins\n"
                  "  --vst3, --lv2  the TALVO bundles to load (default: TALVO_VST3_BUNDLE / TALVO_LV2_BUNDLE\n"
                  "                 from the environment, else the ones this build made)\n";
@@ -166,20 +169,29 @@ std::unique_ptr<juce::AudioPluginInstance> instantiate (juce::AudioPluginFormat&
     return instance;
 }
 
-// Loads the plug-in found at a bundle path or an LV2 URI: one instance when it is stereo, two (one
-// per channel) when it is mono. Sets contender.missing when it cannot.
-void load (Contender& contender, juce::AudioPluginFormat& format, const juce::String& fileOrIdentifier)
+// The plug-in at a bundle path or an LV2 URI, if there is one.
+std::optional<juce::PluginDescription> describe (juce::AudioPluginFormat& format, const juce::String& fileOrIdentifier)
 {
     juce::OwnedArray<juce::PluginDescription> found;
     format.findAllTypesForFile (found, fileOrIdentifier);
     if (found.isEmpty())
+        return std::nullopt;
+    return *found[0];
+}
+
+// Loads the plug-in: one instance when it is stereo, two (one per channel) when it is mono. Sets
+// contender.missing when it cannot.
+void load (Contender& contender, juce::AudioPluginFormat& format, const std::optional<juce::PluginDescription>& found,
+           const juce::String& fileOrIdentifier)
+{
+    if (! found)
     {
         contender.missing = "not installed (no " + format.getName() + " plug-in at " + fileOrIdentifier + ")";
         return;
     }
 
     juce::String error;
-    auto first = instantiate (format, *found[0], error);
+    auto first = instantiate (format, *found, error);
     if (first == nullptr)
     {
         contender.missing = "could not be loaded: " + error;
@@ -190,7 +202,7 @@ void load (Contender& contender, juce::AudioPluginFormat& format, const juce::St
     contender.instances.push_back (std::move (first));
     if (ins == 1 && outs == 1)
     {
-        auto second = instantiate (format, *found[0], error);
+        auto second = instantiate (format, *found, error);
         if (second == nullptr)
         {
             contender.missing = "could not be loaded: " + error;
@@ -311,26 +323,39 @@ juce::AudioBuffer<float> makeNoise (int numFrames)
     return noise;
 }
 
-// Runs the noise through the contender block by block from its first frame (wrapping around when
-// more blocks are asked for than it holds). Returns the
-// nanoseconds per stereo frame spent in the plug-in calls (and the parameter moves before them);
-// copying the input into place and reading the output level is not counted.
+// The processing thread's CPU time: the time it ran, not the time it waited while the machine's
+// other work ran (this benchmark shares its machine; a DAW's audio thread rarely waits).
+std::int64_t threadCpuNanoseconds()
+{
+#if defined(_WIN32)
+    return std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
+#else
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::int64_t (t.tv_sec) * 1000000000 + t.tv_nsec;
+#endif
+}
+
+// Runs the noise through the contender as a host does: block by block from its first frame
+// (wrapping around when more blocks are asked for than it holds), each block copied into the
+// host's buffer, the parameters moved (gliding) and the plug-in called. Returns the thread's CPU
+// time per stereo frame in nanoseconds, copies included (a small fraction of a nanosecond per
+// frame). With outputRms it also measures what comes out, and is not for timing.
 double render (Contender& contender, const juce::AudioBuffer<float>& noise, int numBlocks, double* outputRms = nullptr)
 {
     juce::ScopedNoDenormals noDenormals;
     juce::AudioBuffer<float> block (2, blockSize);
     juce::MidiBuffer midi;
-    std::chrono::steady_clock::duration spent {};
     double sumOfSquares = 0.0;
     const int blocksInNoise = noise.getNumSamples() / blockSize;
 
+    const auto begin = threadCpuNanoseconds();
     for (int b = 0; b < numBlocks; ++b)
     {
         const int start = (b % blocksInNoise) * blockSize;
         for (int ch = 0; ch < 2; ++ch)
             block.copyFrom (ch, 0, noise, ch, start, blockSize);
 
-        const auto begin = std::chrono::steady_clock::now();
         for (const auto& move : contender.moves)
             move.parameter->setValue ((b & 1) == 0 ? move.b : move.a);
         if (contender.instances.size() == 1)
@@ -345,7 +370,6 @@ double render (Contender& contender, const juce::AudioBuffer<float>& noise, int 
                 contender.instances[size_t (ch)]->processBlock (channel, midi);
             }
         }
-        spent += std::chrono::steady_clock::now() - begin;
         midi.clear();
 
         if (outputRms != nullptr)
@@ -353,9 +377,11 @@ double render (Contender& contender, const juce::AudioBuffer<float>& noise, int 
                 for (int i = 0; i < blockSize; ++i)
                     sumOfSquares += double (block.getSample (ch, i)) * double (block.getSample (ch, i));
     }
+    const auto spent = threadCpuNanoseconds() - begin;
+
     if (outputRms != nullptr)
         *outputRms = std::sqrt (sumOfSquares / (2.0 * numBlocks * blockSize));
-    return double (std::chrono::duration_cast<std::chrono::nanoseconds> (spent).count()) / double (numBlocks * blockSize);
+    return double (spent) / double (numBlocks * blockSize);
 }
 
 double median (std::vector<double> values)
@@ -414,6 +440,7 @@ int run (const Options& options)
               << "Date: " << now.formatted ("%Y-%m-%d %H:%M:%S %Z").toStdString() << "\n"
               << "Signal: stereo white noise (uniform, peak " << noisePeak << ", seed " << noiseSeed << "), "
               << sampleRate << " Hz, " << blockSize << "-sample blocks, flush-to-zero on\n"
+              << "Timing: CPU time of the processing thread, per stereo frame\n"
               << "Runs: " << fixed (blocksPerRun * blockSize / sampleRate, 2) << " s of audio per plug-in and round, "
               << options.rounds << (options.rounds == 1 ? " round" : " rounds")
               << " (each runs every plug-in once, in turn), median of the rounds\n\n";
@@ -436,7 +463,7 @@ int run (const Options& options)
         for (const auto* peer : peers)
         {
             auto* c = add (peer->name, "LV2", juce::String (peer->uri) + " (" + peer->package + ")");
-            load (*c, lv2, peer->uri);
+            load (*c, lv2, describe (lv2, peer->uri), peer->uri);
         }
     }
 
@@ -449,10 +476,11 @@ int run (const Options& options)
     };
     for (const auto& f : { TalvoFormat { "VST3", vst3, options.vst3Bundle }, TalvoFormat { "LV2", lv2, options.lv2Bundle } })
     {
+        const auto description = describe (f.format, f.bundle);
         for (const auto setting : { TalvoSetting::defaults, TalvoSetting::fullyEngaged, TalvoSetting::gliding })
         {
             auto* c = add (juce::String ("TALVO ") + talvoSettingNames[int (setting)], f.name, f.bundle);
-            load (*c, f.format, f.bundle);
+            load (*c, f.format, description, f.bundle);
             juce::String error;
             if (c->runs() && ! applyTalvoSetting (*c, setting, error))
                 c->missing = error;
@@ -505,8 +533,8 @@ int run (const Options& options)
             auto& c = *contenders[(k + size_t (round)) % contenders.size()];
             if (! c.runs())
                 continue;
-            render (c, noise, warmUpBlocks);
-            c.nsPerFrame.push_back (render (c, noise, blocksPerRun, &c.outputRms));
+            render (c, noise, warmUpBlocks, &c.outputRms);
+            c.nsPerFrame.push_back (render (c, noise, blocksPerRun));
         }
     }
 
