@@ -40,6 +40,10 @@ TALVO_DEB_PACKAGES_TEST=(
 TALVO_DEB_PACKAGES_SANITIZE=(
     clang libclang-rt-14-dev
 )
+# The plug-ins that scripts/bench.sh measures TALVO against (LV2, into /usr/lib/lv2).
+TALVO_DEB_PACKAGES_PEERS=(
+    x42-plugins calf-plugins zam-plugins
+)
 
 # talvo_install_packages PACKAGE...
 talvo_install_packages() {
@@ -122,12 +126,13 @@ SRC
     export JUCE_ROOT="$root"
 }
 
-# talvo_setup [run|test|sanitize]: what scripts/run.sh, scripts/test.sh or
-# scripts/test.sh --sanitize needs (default: run).
+# talvo_setup [run|test|sanitize|bench]: what scripts/run.sh, scripts/test.sh,
+# scripts/test.sh --sanitize or scripts/bench.sh needs (default: run).
 talvo_setup() {
     local packages=("${TALVO_DEB_PACKAGES_BUILD[@]}")
     case "${1:-run}" in
         run) ;;
+        bench) packages+=("${TALVO_DEB_PACKAGES_PEERS[@]}") ;;
         test) packages+=("${TALVO_DEB_PACKAGES_TEST[@]}") ;;
         sanitize) packages+=("${TALVO_DEB_PACKAGES_TEST[@]}" "${TALVO_DEB_PACKAGES_SANITIZE[@]}") ;;
         *) talvo_log "talvo_setup: unknown role '$1'"; return 1 ;;

@@ -41,7 +41,9 @@ run_ctest() {
     xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$dir" --output-on-failure --timeout 600 "$@"
 }
 
-configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DTALVO_BUILD_TESTS=ON
+# The side-by-side benchmark is built here too (its smoke test runs in the suite), though a
+# build/release first configured by scripts/run.sh has it off.
+configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DTALVO_BUILD_TESTS=ON -DTALVO_BUILD_PEER_BENCH=ON
 run_ctest build/release
 
 if [ "$sanitize" -eq 1 ]; then
