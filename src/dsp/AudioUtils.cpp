@@ -11,7 +11,10 @@ float decibelsToGain (float decibels) noexcept
 
 double decibelsToDesignGain (double decibels) noexcept
 {
-    return decibels > static_cast<double> (defaultMinusInfinitydB) ? std::pow (10.0, decibels * 0.05) : 0.0;
+    // 10^(dB/20) as e^(dB ln(10)/20): the same to a unit or two in the last place of a double, far
+    // below what a float sample can show, and quicker to work out while a filter glides.
+    constexpr double nepersPerDecibel = 0.11512925464970228420;   // ln (10) / 20
+    return decibels > static_cast<double> (defaultMinusInfinitydB) ? std::exp (decibels * nepersPerDecibel) : 0.0;
 }
 
 namespace

@@ -43,8 +43,15 @@ void GainStep::process (juce::AudioBuffer<float>& buffer)
     for (int done = 0; done < glidingSamples; done += stretch)
     {
         const auto length = std::min (stretch, glidingSamples - done);
+        // glide.valueAfter (position + i + 1) for each i, without its branch so that the loop
+        // runs in vector registers; the glide's last sample is its target exactly.
+        const auto first = glide.position + done + 1;
+        const auto span = glide.targetValue - glide.startValue;
+        const auto glideLength = static_cast<float> (glide.length);
         for (int i = 0; i < length; ++i)
-            factors[i] = glide.valueAfter (glide.position + done + i + 1);
+            factors[i] = glide.startValue + span * (static_cast<float> (first + i) / glideLength);
+        if (first + length - 1 >= glide.length)
+            factors[length - 1] = glide.targetValue;
         for (int channel = 0; channel < numChannels; ++channel)
             juce::FloatVectorOperations::multiply (buffer.getWritePointer (channel) + done, factors, length);
     }
