@@ -57,8 +57,13 @@ if(NOT MSVC)
     list(APPEND TALVO_WARNING_FLAGS -ffp-contract=off)
 endif()
 set_source_files_properties(${TALVO_SOURCES} PROPERTIES COMPILE_OPTIONS "${TALVO_WARNING_FLAGS}")
+# Always optimised: unoptimised, the compiler would also emit its own AVX2 copies of small inline
+# helpers shared with the rest of the code (xsimd's constants, std::numeric_limits), and the linker
+# could keep those copies for every caller. tests/dsp/CheckAvx2ObjectSymbols.cmake checks the object.
 if(TALVO_X86_64)
-    set_property(SOURCE ${TALVO_AVX2_SOURCES} APPEND PROPERTY COMPILE_OPTIONS $<IF:$<CXX_COMPILER_ID:MSVC>,/arch:AVX2,-mavx2>)
+    set_property(SOURCE ${TALVO_AVX2_SOURCES} APPEND PROPERTY COMPILE_OPTIONS
+        "$<$<CXX_COMPILER_ID:MSVC>:/arch:AVX2>" "$<$<NOT:$<CXX_COMPILER_ID:MSVC>>:-mavx2>"
+        "$<$<NOT:$<CXX_COMPILER_ID:MSVC>>:-O2>")
 endif()
 
 # Vector registers and maths: xsimd (Debian's libxsimd-dev, headers only). Its CMake package
