@@ -1,8 +1,10 @@
 #include "dsp/SaturationStep.h"
 
 #include "dsp/AudioUtils.h"
+#include "dsp/DspImplementation.h"
 #include "support/AllocationCounter.h"
 #include "support/ReferenceMath.h"
+#include "support/SignalTable.h"
 
 #include <gtest/gtest.h>
 
@@ -499,4 +501,54 @@ TEST (SaturationStep, ProcessDoesNotAllocate)
     h.step.reset();
     h.step.process (buffer);
     EXPECT_EQ (counter.count(), 0u);
+}
+
+// The step as the plug-in runs it (vectorised oversampler, shaper and tone shelves) against the
+// same step prepared to run the scalar code it replaced, for 1 to 3 channels, at rest and while
+// the amount ramps both ways. Bound: the difference at most -120 dB relative to the signal, every
+// sample within 1e-5 of the peak, and the same latency.
+TEST (SaturationStep, MatchesTheScalarReferenceForOneToThreeChannels)
+{
+    for (const int channels : { 1, 2, 3 })
+        for (const auto kind : { signals::Kind::noise, signals::Kind::fullScaleSine, signals::Kind::spikes })
+        {
+            SCOPED_TRACE (std::to_string (channels) + " channels, " + signals::name (kind));
+            Harness vectorised (80.0f, 0.0f), reference (80.0f, 0.0f);
+            vectorised.prepare (48000.0, 256, channels);
+            {
+                const DspImplementation::Scoped scalar (DspImplementation::Kind::scalarReference);
+                reference.prepare (48000.0, 256, channels);
+            }
+            ASSERT_EQ (vectorised.reported, reference.reported);
+
+            const auto input = signals::make (kind, channels, 48000);
+            auto expected = input;
+            auto actual = input;
+            for (int start = 0, block = 0; start < input.getNumSamples(); start += 256, ++block)
+            {
+                // On, off in mid-ramp, on again, and at rest in between.
+                const auto on = block < 20 || (block >= 23 && block < 60) || block >= 120;
+                for (auto* h : { &vectorised, &reference })
+                    h->analog = on ? 1.0f : 0.0f;
+                const auto length = std::min (256, input.getNumSamples() - start);
+                juce::AudioBuffer<float> e (expected.getArrayOfWritePointers(), channels, start, length);
+                juce::AudioBuffer<float> a (actual.getArrayOfWritePointers(), channels, start, length);
+                reference.step.process (e);
+                vectorised.step.process (a);
+            }
+
+            double differenceEnergy = 0.0, signalEnergy = 0.0;
+            float worst = 0.0f;
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < input.getNumSamples(); ++i)
+                {
+                    const auto d = static_cast<double> (actual.getSample (ch, i)) - expected.getSample (ch, i);
+                    differenceEnergy += d * d;
+                    signalEnergy += static_cast<double> (expected.getSample (ch, i)) * expected.getSample (ch, i);
+                    worst = std::max (worst, static_cast<float> (std::abs (d)));
+                }
+            ASSERT_GT (signalEnergy, 0.0);
+            EXPECT_LE (10.0 * std::log10 (std::max (differenceEnergy, 1.0e-300) / signalEnergy), -120.0);
+            EXPECT_LE (worst, 1.0e-5f * signals::peak (expected));
+        }
 }
