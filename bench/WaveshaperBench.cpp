@@ -22,11 +22,6 @@ std::vector<float> oversampledBlock()
     return samples;
 }
 
-WaveshaperKernels::Constants constants()
-{
-    return { SaturationStep::preDrive, SaturationStep::drive, SaturationStep::levelCompensation, SaturationStep::softening,
-             SaturationStep::wetScale, juce::Decibels::decibelsToGain (SaturationStep::makeUpDecibels, -100.0f) - 1.0f };
-}
 
 template <typename Shape>
 void run (benchmark::State& state, Shape&& shape)
@@ -55,7 +50,7 @@ BENCHMARK (Waveshaper_ScalarReference);
 
 static void Waveshaper_Vectorised (benchmark::State& state)
 {
-    const Waveshaper shaper (constants(), state.range (0) != 0 ? Waveshaper::InstructionSet::best : Waveshaper::InstructionSet::baseline);
+    const Waveshaper shaper (SaturationStep::shaperConstants(), state.range (0) != 0 ? Waveshaper::InstructionSet::best : Waveshaper::InstructionSet::baseline);
     state.SetLabel (shaper.getInstructionSetName());
     run (state, [&] (float* x, size_t n) { shaper.shapeAtRest (x, n, 1.0f); });
 }

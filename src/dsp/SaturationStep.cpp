@@ -25,8 +25,13 @@ SaturationStep::SaturationStep (std::atomic<float>* colourValue, std::atomic<flo
       colour (colourValue),
       analog (analogValue),
       makeUpMinusOne (AudioUtils::decibelsToGain (makeUpDecibels) - 1.0f),
-      shaper ({ preDrive, drive, levelCompensation, softening, wetScale, makeUpMinusOne })
+      shaper (shaperConstants())
 {
+}
+
+WaveshaperKernels::Constants SaturationStep::shaperConstants() noexcept
+{
+    return { preDrive, drive, levelCompensation, softening, wetScale, AudioUtils::decibelsToGain (makeUpDecibels) - 1.0f };
 }
 
 float SaturationStep::shape (float x, float amount) noexcept

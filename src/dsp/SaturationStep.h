@@ -37,6 +37,9 @@ public:
     // a = 0; at a = 1 it is 1.38 * (0.8 tanh (2x) - 0.2 x |x|).
     static float shape (float x, float amount) noexcept;
 
+    // The shaper's constants as the vectorised shaper takes them.
+    static WaveshaperKernels::Constants shaperConstants() noexcept;
+
     // Shaper constants.
     static constexpr float preDrive = 0.0f;
     static constexpr float drive = 1.0f;

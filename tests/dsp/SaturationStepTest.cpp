@@ -537,18 +537,9 @@ TEST (SaturationStep, MatchesTheScalarReferenceForOneToThreeChannels)
                 vectorised.step.process (a);
             }
 
-            double differenceEnergy = 0.0, signalEnergy = 0.0;
-            float worst = 0.0f;
-            for (int ch = 0; ch < channels; ++ch)
-                for (int i = 0; i < input.getNumSamples(); ++i)
-                {
-                    const auto d = static_cast<double> (actual.getSample (ch, i)) - expected.getSample (ch, i);
-                    differenceEnergy += d * d;
-                    signalEnergy += static_cast<double> (expected.getSample (ch, i)) * expected.getSample (ch, i);
-                    worst = std::max (worst, static_cast<float> (std::abs (d)));
-                }
-            ASSERT_GT (signalEnergy, 0.0);
-            EXPECT_LE (10.0 * std::log10 (std::max (differenceEnergy, 1.0e-300) / signalEnergy), -120.0);
-            EXPECT_LE (worst, 1.0e-5f * signals::peak (expected));
+            const auto d = signals::difference (expected, actual);
+            ASSERT_FALSE (d.expectedSilent);
+            EXPECT_LE (d.relativeDb, -120.0);
+            EXPECT_LE (d.worst, 1.0e-5f * signals::peak (expected));
         }
 }

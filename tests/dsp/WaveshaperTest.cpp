@@ -19,11 +19,6 @@ namespace
 using Set = Waveshaper::InstructionSet;
 using Case = std::tuple<Set, signals::Kind>;
 
-WaveshaperKernels::Constants constants()
-{
-    return { SaturationStep::preDrive, SaturationStep::drive, SaturationStep::levelCompensation, SaturationStep::softening,
-             SaturationStep::wetScale, juce::Decibels::decibelsToGain (SaturationStep::makeUpDecibels, -100.0f) - 1.0f };
-}
 
 float bound (float expected)
 {
@@ -39,7 +34,7 @@ class WaveshaperMatchesTheScalarShaper : public ::testing::TestWithParam<Case>
 TEST_P (WaveshaperMatchesTheScalarShaper, AtRestAndRamping)
 {
     const auto [set, kind] = GetParam();
-    const Waveshaper shaper (constants(), set);
+    const Waveshaper shaper (SaturationStep::shaperConstants(), set);
     const auto input = signals::make (kind, 1, 4099);
     const auto* x = input.getReadPointer (0);
 
@@ -88,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P (InstructionSetsAndSignals, WaveshaperMatchesTheScalarS
 
 TEST (Waveshaper, UsesTheWidestInstructionSetTheProcessorHas)
 {
-    const Waveshaper best (constants()), baseline (constants(), Set::baseline);
+    const Waveshaper best (SaturationStep::shaperConstants()), baseline (SaturationStep::shaperConstants(), Set::baseline);
 #if defined(__x86_64__) || defined(_M_X64)
     EXPECT_STREQ (best.getInstructionSetName(), juce::SystemStats::hasAVX2() ? "AVX2" : "SSE2");
     EXPECT_STREQ (baseline.getInstructionSetName(), "SSE2");

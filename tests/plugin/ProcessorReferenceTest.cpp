@@ -92,27 +92,16 @@ TEST_P (ProcessorMatchesTheScalarReference, AllParametersGliding)
         vectorised.processBlock (a, midi);
     }
 
-    double differenceEnergy = 0.0, signalEnergy = 0.0;
-    float worst = 0.0f;
-    for (int ch = 0; ch < numChannels; ++ch)
-        for (int i = 0; i < input.getNumSamples(); ++i)
-        {
-            const auto d = static_cast<double> (actual.getSample (ch, i)) - expected.getSample (ch, i);
-            ASSERT_FALSE (std::isnan (d)) << "channel " << ch << ", sample " << i;
-            differenceEnergy += d * d;
-            signalEnergy += static_cast<double> (expected.getSample (ch, i)) * expected.getSample (ch, i);
-            worst = std::max (worst, static_cast<float> (std::abs (d)));
-        }
-
+    const auto d = signals::difference (expected, actual);
     // Silence, and a tail that the processor flushes to zero, must come out the same: zero.
-    if (signalEnergy == 0.0)
+    if (d.expectedSilent)
     {
-        EXPECT_EQ (differenceEnergy, 0.0);
+        EXPECT_EQ (d.worst, 0.0f);
         EXPECT_TRUE (kind == signals::Kind::silence || kind == signals::Kind::denormalTail);
         return;
     }
-    EXPECT_LE (10.0 * std::log10 (std::max (differenceEnergy, 1.0e-300) / signalEnergy), -120.0);
-    EXPECT_LE (worst, 1.0e-5f * signals::peak (expected));
+    EXPECT_LE (d.relativeDb, -120.0);
+    EXPECT_LE (d.worst, 1.0e-5f * signals::peak (expected));
 }
 
 INSTANTIATE_TEST_SUITE_P (SignalsAndLayouts, ProcessorMatchesTheScalarReference,

@@ -5,7 +5,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,33 @@ inline juce::AudioBuffer<float> make (Kind kind, int numChannels, int numSamples
         }
     }
     return buffer;
+}
+
+// How far `actual` is from `expected`: the difference's energy relative to the expected signal's
+// (dB; -infinity where both are silent and equal) and the largest difference of any sample.
+struct Difference
+{
+    double relativeDb;
+    float worst;
+    bool expectedSilent;
+};
+
+inline Difference difference (const juce::AudioBuffer<float>& expected, const juce::AudioBuffer<float>& actual)
+{
+    double differenceEnergy = 0.0, signalEnergy = 0.0;
+    float worst = 0.0f;
+    for (int ch = 0; ch < expected.getNumChannels(); ++ch)
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+        {
+            const auto e = static_cast<double> (expected.getSample (ch, i));
+            const auto d = static_cast<double> (actual.getSample (ch, i)) - e;
+            differenceEnergy += d * d;
+            signalEnergy += e * e;
+            worst = std::isnan (d) ? std::numeric_limits<float>::infinity() : std::max (worst, static_cast<float> (std::abs (d)));
+        }
+    if (signalEnergy == 0.0)
+        return { differenceEnergy == 0.0 ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity(), worst, true };
+    return { 10.0 * std::log10 (std::max (differenceEnergy, 1.0e-300) / signalEnergy), worst, false };
 }
 
 inline float peak (const juce::AudioBuffer<float>& b)
