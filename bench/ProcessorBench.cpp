@@ -118,3 +118,17 @@ static void Processor_DecayingTailIntoDenormals (benchmark::State& state)
     });
 }
 BENCHMARK (Processor_DecayingTailIntoDenormals)->ArgName ("reference")->Arg (0)->Arg (1);
+
+// Bypassed by the host (processBlockBypassed), fully engaged behind the bypass: the steps keep
+// running on the input so that leaving bypass is seamless, so this costs what processing does.
+static void Processor_BypassedAllBoosted (benchmark::State& state)
+{
+    QuietProcessor p;
+    boostEverything (p);
+    p.prepare (state);
+    juce::MidiBuffer midi;
+    bench::runBlocks (state, [&] (juce::AudioBuffer<float>& b) { p.processor->processBlockBypassed (b, midi); },
+                      [] (juce::AudioBuffer<float>&) {});
+    reportRealTime (state);
+}
+BENCHMARK (Processor_BypassedAllBoosted)->ArgName ("reference")->Arg (0);

@@ -26,7 +26,7 @@ void BellBand::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     core.process (
         buffer, nullptr, [this] (float value) { update (value); },
-        [this] (juce::dsp::AudioBlock<float>& block, float value) { run (block, value); }, [this] { resetSets(); });
+        [this] (juce::dsp::AudioBlock<float>& block, float value) { run (block, value); }, [this] (size_t numChannels) { resetSets (numChannels); });
 }
 
 void BellBand::reset() noexcept
@@ -62,9 +62,9 @@ void BellBand::run (juce::dsp::AudioBlock<float>& block, float value) noexcept
         FilterStepCore::run (mainSet, block);
 }
 
-void BellBand::resetSets() noexcept
+void BellBand::resetSets (size_t numChannels) noexcept
 {
-    mainSet.reset();
-    lowCompanionSet.reset();
-    highCompanionSet.reset();
+    mainSet.reset (numChannels);
+    lowCompanionSet.reset (numChannels);
+    highCompanionSet.reset (numChannels);
 }

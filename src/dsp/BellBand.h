@@ -35,7 +35,7 @@ private:
     // Runs the peak, then (only while boosting) the low and the high companion. Idle companions
     // keep their filter state and resume from it at the next boost.
     void run (juce::dsp::AudioBlock<float>& block, float value) noexcept;
-    void resetSets() noexcept;
+    void resetSets (size_t numChannels = std::numeric_limits<size_t>::max()) noexcept;
 
     FilterStepCore core;
     AudioUtils::FilterSet mainSet;

@@ -1,5 +1,6 @@
 #include "dsp/BiquadSet.h"
 
+#include <algorithm>
 #include <cmath>
 
 void BiquadSet::prepare (const juce::dsp::ProcessSpec& spec)
@@ -8,10 +9,9 @@ void BiquadSet::prepare (const juce::dsp::ProcessSpec& spec)
     scalarReference = DspImplementation::get() == DspImplementation::Kind::scalarReference;
 }
 
-void BiquadSet::reset() noexcept
+void BiquadSet::reset (size_t numChannels) noexcept
 {
-    for (auto& state : states)
-        state = State {};
+    std::fill_n (states.begin(), std::min (numChannels, states.size()), State {});
 }
 
 void BiquadSet::setCoefficients (const Coefficients& raw) noexcept

@@ -6,6 +6,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <limits>
 #include <tuple>
 #include <vector>
 
@@ -27,8 +28,8 @@ public:
     // One cleared state per channel of the spec; the coefficients are kept.
     void prepare (const juce::dsp::ProcessSpec& spec);
 
-    // Clears every channel's state.
-    void reset() noexcept;
+    // Clears the state of the first numChannels channels (of every channel by default).
+    void reset (size_t numChannels = std::numeric_limits<size_t>::max()) noexcept;
 
     // New coefficients, normalised by a0, used from the next sample on; the state is kept.
     void setCoefficients (const Coefficients& raw) noexcept;

@@ -75,8 +75,9 @@ void DspPipeline::prepare (double sampleRate, int samplesPerBlock, int numChanne
     // The dry path holds the whole latency, whatever the block size.
     bypassDelay.setSize (numChannels, std::max (1, latencySamples));
     bypassDelay.clear();
-    bypassDelayPosition = 0;
+    bypassDelayPositions.assign (static_cast<size_t> (numChannels), 0);
     dryBlock.setSize (numChannels, samplesPerBlock);
+    pieceBuffer.setSize (numChannels, samplesPerBlock);
     fadeStep = static_cast<float> (1.0 / std::max (1.0, std::round (bypassFadeSeconds * sampleRate)));
     mixSettled = false;
 
@@ -136,13 +137,18 @@ void DspPipeline::render (juce::AudioBuffer<float>& buffer, bool bypassRequested
         return;
     }
 
-    // A longer block than announced: in pieces of the prepared size, each a view of the host's
-    // buffer (no allocation for up to 31 channels).
-    auto* const* channels = buffer.getArrayOfWritePointers();
+    // A longer block than announced: in pieces of the prepared size, each copied through a buffer
+    // made in prepare() (a view of the host's buffer would allocate its channel list from 32
+    // channels on).
     for (int start = 0; start < numSamples; start += preparedBlockSize)
     {
-        juce::AudioBuffer<float> piece (channels, numChannels, start, std::min (preparedBlockSize, numSamples - start));
-        renderPiece (piece, bypassRequested);
+        const auto length = std::min (preparedBlockSize, numSamples - start);
+        pieceBuffer.setSize (numChannels, length, false, false, true);
+        for (int channel = 0; channel < numChannels; ++channel)
+            pieceBuffer.copyFrom (channel, 0, buffer, channel, start, length);
+        renderPiece (pieceBuffer, bypassRequested);
+        for (int channel = 0; channel < numChannels; ++channel)
+            buffer.copyFrom (channel, start, pieceBuffer, channel, 0, length);
     }
 }
 
@@ -158,6 +164,12 @@ void DspPipeline::renderPiece (juce::AudioBuffer<float>& buffer, bool bypassRequ
         mixSettled = true;
     }
 
+    // The steps run on every block, bypassed or not, so that their filters, oversampler and
+    // glides always follow the input: leaving bypass continues exactly as if it had never been
+    // bypassed (no swell of filters starting from silence), and bypass costs what processing
+    // does, with no spike when it ends. Fully bypassed, their output is dropped.
+    runSteps (buffer, ! bypassRequested);
+
     if (bypassRequested && juce::exactlyEqual (dryMix, 1.0f))
     {
         for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
@@ -166,14 +178,6 @@ void DspPipeline::renderPiece (juce::AudioBuffer<float>& buffer, bool bypassRequ
         appState.outputMonitor->clear();
         return;
     }
-
-    // Coming back from a full bypass the steps start afresh, as after a preparation: their state
-    // is from before the bypass and does not belong to the audio that follows.
-    if (! bypassRequested && juce::exactlyEqual (dryMix, 1.0f))
-        for (auto* step : steps())
-            step->reset();
-
-    runSteps (buffer, ! bypassRequested);
 
     if (! juce::exactlyEqual (dryMix, target))
         crossfade (buffer, target);
@@ -211,7 +215,8 @@ void DspPipeline::runSteps (juce::AudioBuffer<float>& buffer, bool feedMonitors)
         appState.outputMonitor->setTarget (outputMeter->level);
 }
 
-// Pushes the piece into the delay ring and takes out what went in `latency` samples ago.
+// Pushes the piece into the delay ring and takes out what went in `latency` samples ago. Each
+// channel has its own place in the ring: a channel missing from a block keeps its own history.
 void DspPipeline::delayDry (const juce::AudioBuffer<float>& buffer)
 {
     const auto numSamples = buffer.getNumSamples();
@@ -228,7 +233,7 @@ void DspPipeline::delayDry (const juce::AudioBuffer<float>& buffer)
         }
 
         auto* ring = bypassDelay.getWritePointer (channel);
-        auto position = bypassDelayPosition;
+        auto& position = bypassDelayPositions[static_cast<size_t> (channel)];
         for (int done = 0; done < numSamples;)
         {
             const auto length = std::min (numSamples - done, ringLength - position);
@@ -238,9 +243,6 @@ void DspPipeline::delayDry (const juce::AudioBuffer<float>& buffer)
             position = (position + length) % ringLength;
         }
     }
-
-    if (ringLength > 0)
-        bypassDelayPosition = (bypassDelayPosition + numSamples) % ringLength;
 }
 
 // Moves from the processed audio in the buffer towards the dry audio (target 1) or back

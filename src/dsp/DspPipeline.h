@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class AppState;
 class LowShelfStep;
@@ -76,8 +77,9 @@ private:
     // The dry path: the input delayed by the latency in a ring per channel, fed on every block
     // whether processed or bypassed, so that it always continues the same signal.
     juce::AudioBuffer<float> bypassDelay;
-    int bypassDelayPosition = 0;
-    juce::AudioBuffer<float> dryBlock;   // the delayed dry audio of the present piece
+    std::vector<int> bypassDelayPositions;   // per channel
+    juce::AudioBuffer<float> dryBlock;       // the delayed dry audio of the present piece
+    juce::AudioBuffer<float> pieceBuffer;    // one piece of a block longer than prepared
 
     // Crossfade between processed (0) and bypassed (1) audio.
     float dryMix = 0.0f;

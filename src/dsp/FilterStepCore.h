@@ -2,6 +2,7 @@
 
 #include "dsp/AudioUtils.h"
 #include "dsp/GlideGrid.h"
+#include "dsp/GuardedParameter.h"
 #include "dsp/SilenceGate.h"
 
 #include <atomic>
@@ -14,16 +15,16 @@ struct FilterStepCore
 {
     explicit FilterStepCore (std::atomic<float>* parameterValue) noexcept : parameter (parameterValue) {}
 
-    std::atomic<float>* parameter;           // not owned; the parameter tree outlives the step
+    GuardedParameter parameter;
     juce::SmoothedValue<float> smoother;     // linear, in dB
     float rampLength = 0.05f;                // seconds for a full ramp
     double sampleRate = 0.0;
     SilenceGate gate;
     GlideGrid glide;                         // when the filters are redesigned while the value glides
 
-    float loadTarget (float (*targetMapping) (float)) const noexcept
+    float loadTarget (float (*targetMapping) (float)) noexcept
     {
-        const auto value = parameter->load (std::memory_order_relaxed);
+        const auto value = parameter.load();
         return targetMapping != nullptr ? targetMapping (value) : value;
     }
 
@@ -79,9 +80,9 @@ struct FilterStepCore
 
         if (! filter)
         {
-            // The filters are reset, but their designs still follow the glide.
+            // The filters of the block's channels are reset, but their designs still follow the glide.
             glide.walk (numSamples, updateFilters, [] (int, int, float) {});
-            resetSets();
+            resetSets (static_cast<size_t> (buffer.getNumChannels()));
             if (! buffer.hasBeenCleared())
                 buffer.clear();
             return;

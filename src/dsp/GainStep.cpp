@@ -11,7 +11,7 @@ void GainStep::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
     smoother.reset (sampleRate, static_cast<double> (rampLength));
-    const auto factor = AudioUtils::decibelsToGain (parameter->load (std::memory_order_relaxed));
+    const auto factor = AudioUtils::decibelsToGain (parameter.load());
     smoother.setCurrentAndTargetValue (factor);
     glide.start (factor, factor, 0);
 }
@@ -22,7 +22,7 @@ void GainStep::process (juce::AudioBuffer<float>& buffer)
     const auto numChannels = buffer.getNumChannels();
 
     const auto previousTarget = smoother.getTargetValue();
-    smoother.setTargetValue (AudioUtils::decibelsToGain (parameter->load (std::memory_order_relaxed)));
+    smoother.setTargetValue (AudioUtils::decibelsToGain (parameter.load()));
     if (! juce::exactlyEqual (smoother.getTargetValue(), previousTarget))
         glide.start (glide.valueAfter (glide.position), smoother.getTargetValue(), GlideGrid::lengthFor (sampleRate, rampLength));
     smoother.skip (numSamples);

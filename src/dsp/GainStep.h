@@ -3,6 +3,7 @@
 #include "dsp/AudioProcessingStep.h"
 
 #include "dsp/GlideGrid.h"
+#include "dsp/GuardedParameter.h"
 
 #include <atomic>
 
@@ -20,7 +21,7 @@ public:
     void reset() override;
 
 private:
-    std::atomic<float>* parameter;
+    GuardedParameter parameter;
     juce::SmoothedValue<float> smoother;
     float rampLength = 0.05f;
     double sampleRate = 0.0;

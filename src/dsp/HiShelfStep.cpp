@@ -21,7 +21,7 @@ void HiShelfStep::process (juce::AudioBuffer<float>& buffer)
     core.process (
         buffer, nullptr, [this] (float value) { updateFilter (value); },
         [this] (juce::dsp::AudioBlock<float>& block, float) { FilterStepCore::run (mainSet, block); },
-        [this] { mainSet.reset(); });
+        [this] (size_t numChannels) { mainSet.reset (numChannels); });
 }
 
 void HiShelfStep::reset()

@@ -26,7 +26,7 @@ void LowShelfStep::process (juce::AudioBuffer<float>& buffer)
     core.process (
         buffer, &LowShelfStep::mapTarget, [this] (float value) { updateFilter (value); },
         [this] (juce::dsp::AudioBlock<float>& block, float) { FilterStepCore::run (mainSet, block); },
-        [this] { mainSet.reset(); });
+        [this] (size_t numChannels) { mainSet.reset (numChannels); });
 }
 
 void LowShelfStep::reset()

@@ -7,6 +7,9 @@ namespace
 {
     using Float4 = SimdBatch::Float4;
 
+    // The designs here have two to four sections per branch; up to eight are supported.
+    constexpr size_t maximumSections = 8;
+
     // The half-band stages as juce::dsp::Oversampling designs them at maximum quality: stage n has
     // transition widths 0.10 (up) and 0.12 (down), halved for the first stage, and stopbands of
     // -90 and -75 dB, 10 dB higher per stage.
@@ -20,6 +23,14 @@ namespace
         alignas (16) const float lanes[4] = { a, a, b, b };
         return Float4::load_aligned (lanes);
     }
+
+    // Lanes 0 and 1 (a pair's first channel) from `updated`, lanes 2 and 3 (its second) from `kept`.
+    Float4 firstChannelFrom (Float4 updated, Float4 kept) noexcept
+    {
+        alignas (16) const float lanes[4] = { 1.0f, 1.0f, 0.0f, 0.0f };
+        return xsimd::select (Float4::load_aligned (lanes) > Float4 (0.5f), updated, kept);
+    }
+
 
     // The cascaded sections of both branches, numSections of them: each section
     // y = c x + s; s = x - c y, as the allpass sections of juce::dsp::Oversampling compute it.
@@ -105,7 +116,6 @@ namespace
     using DownFunction = void (*) (const float*, const float*, float*, float*, size_t, const Float4*, Float4*, Float4&,
                                    Float4, Float4&, Float4&) noexcept;
 
-    // The designs here have two to four sections per branch; up to eight are supported.
     template <size_t... counts>
     UpFunction upFor (size_t numSections, std::index_sequence<counts...>) noexcept
     {
@@ -122,7 +132,6 @@ namespace
         return result;
     }
 
-    constexpr size_t maximumSections = 8;
 }
 
 void PolyphaseOversampler::Branches::design (float transitionWidth, float stopbandDecibels)
@@ -134,9 +143,9 @@ void PolyphaseOversampler::Branches::design (float transitionWidth, float stopba
     // after its pure delay (which is the interleaving of the outputs).
     std::vector<float> direct, delayed;
     for (auto* section : structure.directPath)
-        direct.push_back (section->coefficients[0]);
+        direct.push_back (section->coefficients.getReference (0));
     for (int i = 1; i < structure.delayedPath.size(); ++i)
-        delayed.push_back (structure.delayedPath.getObjectPointer (i)->coefficients[0]);
+        delayed.push_back (structure.delayedPath.getObjectPointer (i)->coefficients.getReference (0));
 
     // Oversampling splits its list into ceil (n / 2) direct and floor (n / 2) delayed sections.
     [[maybe_unused]] const auto total = direct.size() + delayed.size();
@@ -227,42 +236,58 @@ void PolyphaseOversampler::reset() noexcept
 juce::dsp::AudioBlock<float> PolyphaseOversampler::processSamplesUp (const juce::dsp::AudioBlock<const float>& input) noexcept
 {
     const auto numSamples = input.getNumSamples();
-    upsample (stages[0], input, std::min (input.getNumChannels(), numChannels));
+    const auto numChannelsToRun = std::min (input.getNumChannels(), numChannels);
+    upsample (stages[0], input, numChannelsToRun);
 
-    // The second stage runs every prepared channel of the first one's output, as Oversampling does.
-    const juce::dsp::AudioBlock<const float> doubled (stages[0].buffer.getArrayOfReadPointers(), numChannels, 2 * numSamples);
-    upsample (stages[1], doubled, numChannels);
+    const juce::dsp::AudioBlock<const float> doubled (stages[0].buffer.getArrayOfReadPointers(), numChannelsToRun, 2 * numSamples);
+    upsample (stages[1], doubled, numChannelsToRun);
 
-    return juce::dsp::AudioBlock<float> (stages[1].buffer).getSubBlock (0, factor * numSamples);
+    return juce::dsp::AudioBlock<float> (stages[1].buffer).getSubsetChannelBlock (0, numChannelsToRun).getSubBlock (0, factor * numSamples);
 }
 
 void PolyphaseOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& output) noexcept
 {
     const auto numSamples = output.getNumSamples();
+    const auto numChannelsToRun = std::min (output.getNumChannels(), numChannels);
 
-    auto doubled = juce::dsp::AudioBlock<float> (stages[0].buffer).getSubBlock (0, 2 * numSamples);
-    const juce::dsp::AudioBlock<const float> quadrupled (stages[1].buffer.getArrayOfReadPointers(), numChannels, 4 * numSamples);
+    auto doubled = juce::dsp::AudioBlock<float> (stages[0].buffer).getSubsetChannelBlock (0, numChannelsToRun).getSubBlock (0, 2 * numSamples);
+    const juce::dsp::AudioBlock<const float> quadrupled (stages[1].buffer.getArrayOfReadPointers(), numChannelsToRun, 4 * numSamples);
     downsample (stages[1], quadrupled, doubled, false);
 
-    const juce::dsp::AudioBlock<const float> doubledIn (stages[0].buffer.getArrayOfReadPointers(), numChannels, 2 * numSamples);
-    auto target = output.getSubsetChannelBlock (0, std::min (output.getNumChannels(), numChannels));
+    const juce::dsp::AudioBlock<const float> doubledIn (stages[0].buffer.getArrayOfReadPointers(), numChannelsToRun, 2 * numSamples);
+    auto target = output.getSubsetChannelBlock (0, numChannelsToRun);
     downsample (stages[0], doubledIn, target, true);
 }
 
+// A pair whose second channel is prepared but missing from the block runs its first channel
+// alone; the second channel's half of the states is put back afterwards, so that the channel
+// carries on from its own history when it comes back.
 void PolyphaseOversampler::upsample (Stage& stage, const juce::dsp::AudioBlock<const float>& input, size_t numChannelsToRun) noexcept
 {
     const auto numSamples = input.getNumSamples();
-    const auto run = upFor (stage.up.numSections, std::make_index_sequence<maximumSections> {});
+    const auto numSections = stage.up.numSections;
+    const auto run = upFor (numSections, std::make_index_sequence<maximumSections> {});
 
     for (size_t pair = 0; 2 * pair < numChannelsToRun; ++pair)
     {
         const auto first = 2 * pair;
         const bool single = first + 1 >= numChannelsToRun;
+        const bool keepSecond = single && first + 1 < numChannels;
         const auto* a = input.getChannelPointer (first);
         const auto* b = single ? a : input.getChannelPointer (first + 1);
         auto* outA = stage.buffer.getWritePointer (static_cast<int> (first));
         auto* outB = single ? spareChannel.data() : stage.buffer.getWritePointer (static_cast<int> (first + 1));
-        run (a, b, outA, outB, numSamples, stage.up.coefficients.data(), stage.up.states.data() + pair * stage.up.numSections);
+        auto* states = stage.up.states.data() + pair * numSections;
+
+        Float4 kept[maximumSections];
+        if (keepSecond)
+            std::copy (states, states + numSections, kept);
+
+        run (a, b, outA, outB, numSamples, stage.up.coefficients.data(), states);
+
+        if (keepSecond)
+            for (size_t n = 0; n < numSections; ++n)
+                states[n] = firstChannelFrom (states[n], kept[n]);
     }
 
     stage.up.snapToZero();
@@ -273,9 +298,10 @@ void PolyphaseOversampler::downsample (Stage& stage, const juce::dsp::AudioBlock
 {
     const auto numSamples = output.getNumSamples();
     const auto numChannelsToRun = output.getNumChannels();
+    const auto numSections = stage.down.numSections;
     const bool withDelay = lastStage && delaying;
-    const auto run = withDelay ? downFor<true> (stage.down.numSections, std::make_index_sequence<maximumSections> {})
-                               : downFor<false> (stage.down.numSections, std::make_index_sequence<maximumSections> {});
+    const auto run = withDelay ? downFor<true> (numSections, std::make_index_sequence<maximumSections> {})
+                               : downFor<false> (numSections, std::make_index_sequence<maximumSections> {});
     const Float4 alpha (delayAlpha);
     Float4 unusedInput (0.0f), unusedOutput (0.0f);
 
@@ -283,13 +309,35 @@ void PolyphaseOversampler::downsample (Stage& stage, const juce::dsp::AudioBlock
     {
         const auto first = 2 * pair;
         const bool single = first + 1 >= numChannelsToRun;
+        const bool keepSecond = single && first + 1 < numChannels;
         const auto* a = input.getChannelPointer (first);
         const auto* b = single ? a : input.getChannelPointer (first + 1);
         auto* outA = output.getChannelPointer (first);
         auto* outB = single ? spareChannel.data() : output.getChannelPointer (first + 1);
-        run (a, b, outA, outB, numSamples, stage.down.coefficients.data(),
-             stage.down.states.data() + pair * stage.down.numSections, stage.lastDelayed[pair], alpha,
-             withDelay ? delayInput[pair] : unusedInput, withDelay ? delayOutput[pair] : unusedOutput);
+        auto* states = stage.down.states.data() + pair * numSections;
+        auto& lastDelayed = stage.lastDelayed[pair];
+        auto& dx = withDelay ? delayInput[pair] : unusedInput;
+        auto& dy = withDelay ? delayOutput[pair] : unusedOutput;
+
+        Float4 kept[maximumSections + 3];
+        if (keepSecond)
+        {
+            std::copy (states, states + numSections, kept);
+            kept[numSections] = lastDelayed;
+            kept[numSections + 1] = dx;
+            kept[numSections + 2] = dy;
+        }
+
+        run (a, b, outA, outB, numSamples, stage.down.coefficients.data(), states, lastDelayed, alpha, dx, dy);
+
+        if (keepSecond)
+        {
+            for (size_t n = 0; n < numSections; ++n)
+                states[n] = firstChannelFrom (states[n], kept[n]);
+            lastDelayed = firstChannelFrom (lastDelayed, kept[numSections]);
+            dx = firstChannelFrom (dx, kept[numSections + 1]);
+            dy = firstChannelFrom (dy, kept[numSections + 2]);
+        }
     }
 
     stage.down.snapToZero();

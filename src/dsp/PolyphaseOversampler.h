@@ -29,12 +29,14 @@ public:
 
     size_t getNumChannels() const noexcept { return numChannels; }
 
-    // Upsamples the block's channels; returns the oversampled block, which holds every prepared
-    // channel and four times the block's samples. Valid until the next call.
+    // Upsamples the block's channels (up to the prepared count); returns the oversampled block,
+    // with those channels and four times the block's samples. Valid until the next call. Each
+    // channel's filter states move only with that channel's audio: a prepared channel missing from
+    // a block keeps its states as they were and carries on from them when it comes back.
     juce::dsp::AudioBlock<float> processSamplesUp (const juce::dsp::AudioBlock<const float>& input) noexcept;
 
     // Downsamples the oversampled block (as processSamplesUp returned it, possibly changed) into
-    // the block's channels.
+    // the block's channels, which must be those given to processSamplesUp.
     void processSamplesDown (juce::dsp::AudioBlock<float>& output) noexcept;
 
 private:

@@ -39,13 +39,10 @@ float SaturationStep::shape (float x, float amount) noexcept
     return shapeSample (x, amount, AudioUtils::decibelsToGain (makeUpDecibels) - 1.0f);
 }
 
-float SaturationStep::loadAmount() const noexcept
+float SaturationStep::loadAmount() noexcept
 {
-    // Written so that a switch value that is not a number also counts as off.
-    if (! (analog->load (std::memory_order_relaxed) >= 0.5f))
-        return 0.0f;
-
-    return colour->load (std::memory_order_relaxed) / 100.0f;
+    const auto amount = colour.load() / 100.0f;
+    return analog.load() >= 0.5f ? amount : 0.0f;
 }
 
 void SaturationStep::prepare (const juce::dsp::ProcessSpec& spec)

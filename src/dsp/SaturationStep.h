@@ -3,6 +3,7 @@
 #include "dsp/AudioProcessingStep.h"
 #include "dsp/AudioUtils.h"
 #include "dsp/GlideGrid.h"
+#include "dsp/GuardedParameter.h"
 #include "dsp/LinearSmoother.h"
 #include "dsp/PolyphaseOversampler.h"
 #include "dsp/Waveshaper.h"
@@ -49,12 +50,12 @@ public:
     static constexpr float wetScale = 1.0f;
 
 private:
-    float loadAmount() const noexcept;
+    float loadAmount() noexcept;
     void shapeAtRest (juce::dsp::AudioBlock<float>& block, size_t numChannels, float amount) const noexcept;
     void shapeRamping (juce::dsp::AudioBlock<float>& block, size_t numChannels, size_t numSamples) noexcept;
 
-    std::atomic<float>* colour;   // 0 to 100; not owned, the parameter tree outlives the step
-    std::atomic<float>* analog;   // 0 or 1; not owned
+    GuardedParameter colour;   // 0 to 100
+    GuardedParameter analog;   // 0 or 1
     float makeUpMinusOne;         // gain factor of makeUpDecibels, minus 1
 
     double sampleRate = 0.0;

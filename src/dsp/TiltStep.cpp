@@ -28,7 +28,7 @@ void TiltStep::process (juce::AudioBuffer<float>& buffer)
         {
             AudioUtils::FilterSet::processChain (block, lowSet, highSet);
         },
-        [this] { resetSets(); });
+        [this] (size_t numChannels) { resetSets (numChannels); });
 }
 
 void TiltStep::reset()
@@ -50,8 +50,8 @@ void TiltStep::updateFilters (float value)
     AudioUtils::assignCoefficients (highSet, AudioUtils::makeHighShelfAt (angle, q, highGain));
 }
 
-void TiltStep::resetSets() noexcept
+void TiltStep::resetSets (size_t numChannels) noexcept
 {
-    lowSet.reset();
-    highSet.reset();
+    lowSet.reset (numChannels);
+    highSet.reset (numChannels);
 }

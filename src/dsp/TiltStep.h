@@ -24,7 +24,7 @@ public:
     void updateFilters (float value);
 
 private:
-    void resetSets() noexcept;
+    void resetSets (size_t numChannels = std::numeric_limits<size_t>::max()) noexcept;
 
     FilterStepCore core;
     AudioUtils::FilterSet lowSet;

@@ -6,7 +6,8 @@
 
 // The saturation's waveshaper (see SaturationStep::shape) over whole runs of samples, vectorised.
 // The instruction set is chosen when the object is made, from what the processor offers: AVX2 on
-// x86-64 processors that have it, else the registers every x86-64 or arm64 processor has. The
+// x86-64 processors that have it (and systems that save its registers), else the registers every
+// x86-64 or arm64 processor has. The
 // results differ from the scalar shaper only by the vector tanh (within 1 ulp, where std::tanh is
 // within 2), so by a few ulp of the output at most.
 class Waveshaper
@@ -34,6 +35,13 @@ public:
 
     // The instruction set in use, for reports: "AVX2", "SSE2" or "NEON".
     const char* getInstructionSetName() const noexcept { return name; }
+
+    // True where both the processor and the operating system run AVX2 code.
+    static bool processorRunsAvx2() noexcept;
+
+    // `best` unless the environment variable TALVO_INSTRUCTION_SET is "baseline"; `best` then
+    // still means the baseline, for every shaper made while it is set.
+    static InstructionSet widestAllowed() noexcept;
 
 private:
     WaveshaperKernels::Constants constants;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <tuple>
 
 // The vectorised filter sets against their channel-by-channel loop (processScalar): a chain of
@@ -114,4 +115,45 @@ TEST (BiquadSet, ChannelsBeyondThePreparedOnesAreLeftAlone)
         ASSERT_EQ (buffer.getSample (2, i), original.getSample (2, i));
     }
     EXPECT_TRUE (firstChanged);
+}
+
+TEST (BiquadSet, ADecayIntoSilenceEndsInZerosNotSubnormalNumbers)
+{
+    // With the processor's flush-to-zero off, as a host may leave it: an impulse through a boosted
+    // low shelf, then ten seconds of silence in blocks. The state is kept flushed between blocks,
+    // so the output falls to exact zeros without passing through subnormal floats (which cost
+    // tens of times a normal sample on many processors).
+    ASSERT_FALSE (juce::FloatVectorOperations::areDenormalsDisabled());
+
+    for (const int numChannels : { 1, 2, 3 })
+    {
+        SCOPED_TRACE (std::to_string (numChannels) + " channels");
+        constexpr double rate = 48000.0;
+        constexpr int blockSize = 512;
+        BiquadSet set;
+        set.prepare ({ rate, blockSize, static_cast<juce::uint32> (numChannels) });
+        set.setCoefficients (AudioUtils::makeLowShelf (rate, 80.0, 2.2, AudioUtils::decibelsToDesignGain (3.7)));
+
+        juce::AudioBuffer<float> buffer (numChannels, blockSize);
+        int subnormal = 0, nonZeroInLastSecond = 0;
+        const int numBlocks = int (10 * rate) / blockSize;
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            buffer.clear();
+            if (b == 0)
+                for (int ch = 0; ch < numChannels; ++ch)
+                    buffer.setSample (ch, 0, 1.0f);
+            juce::dsp::AudioBlock<float> block (buffer);
+            set.process (block);
+            for (int ch = 0; ch < numChannels; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const auto y = buffer.getSample (ch, i);
+                    subnormal += std::fpclassify (y) == FP_SUBNORMAL ? 1 : 0;
+                    nonZeroInLastSecond += (b * blockSize >= int (9 * rate) && y != 0.0f) ? 1 : 0;
+                }
+        }
+        EXPECT_EQ (subnormal, 0);
+        EXPECT_EQ (nonZeroInLastSecond, 0);
+    }
 }

@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -345,4 +349,251 @@ TEST_F (PipelineFixture, RecoversWithinOneBlockFromNonFiniteInput)
         EXPECT_GT (after.getMagnitude (0, 256), 0.01f);
         EXPECT_TRUE (std::isfinite (appState.outputMonitor->getCurrentValue()));
     }
+}
+
+namespace
+{
+// A pipeline with parameters of its own, for comparing one run with another.
+struct Chain
+{
+    HostProcessor host;
+    AppState state { host };
+    DspPipeline pipeline { state, [] (int) {} };
+
+    using Settings = std::vector<std::pair<const juce::ParameterID*, float>>;
+
+    void apply (const Settings& settings)
+    {
+        for (const auto& [id, plain] : settings)
+        {
+            auto* p = state.parameters.getParameter (id->getParamID());
+            p->setValueNotifyingHost (p->convertTo0to1 (plain));
+        }
+    }
+};
+
+const Chain::Settings boostedLowShelf { { &ParameterIds::lowShelfGain, 6.0f } };
+const Chain::Settings everythingOn { { &ParameterIds::lowShelfGain, 6.0f }, { &ParameterIds::bell500HzGain, -4.0f },
+                                     { &ParameterIds::bell2kHzGain, 3.0f },  { &ParameterIds::hiShelfGain, 5.0f },
+                                     { &ParameterIds::tiltGain, -3.0f },     { &ParameterIds::analogEnabled, 1.0f },
+                                     { &ParameterIds::colorAmount, 80.0f },  { &ParameterIds::outputGain, -2.0f } };
+
+// A low tone and a mid tone together, as in a mix: the low one shows the shelf's slow settling.
+juce::AudioBuffer<float> lowAndMid (int channels, int samples)
+{
+    juce::AudioBuffer<float> signal (channels, samples), mid (channels, samples);
+    ref::fillSine (signal, 60.0, 48000.0, 0.4);
+    ref::fillSine (mid, 1000.0, 48000.0, 0.2);
+    for (int ch = 0; ch < channels; ++ch)
+        signal.addFrom (ch, 0, mid, ch, 0, samples);
+    return signal;
+}
+
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int channel, int from, int to)
+{
+    float worst = 0.0f;
+    for (int i = from; i < to; ++i)
+        worst = std::max (worst, std::abs (a.getSample (channel, i) - b.getSample (channel, i)));
+    return worst;
+}
+}
+
+TEST (DspPipelineBypass, ResumingContinuesExactlyAsIfNeverBypassed)
+{
+    // One pipeline bypassed from 0.5 s to 2.5 s, one never: from the end of the crossfade after
+    // the switch back, their outputs are the same. (Filters restarted from silence instead differ
+    // for tens of milliseconds: a swell of the low tone.)
+    constexpr double rate = 48000.0;
+    constexpr int total = 3 * 48000;
+    const auto fadeLength = int (std::round (DspPipeline::bypassFadeSeconds * rate));
+    const auto input = lowAndMid (2, total);
+
+    for (const auto* settings : { &boostedLowShelf, &everythingOn })
+        for (const int blockSize : { 32, 512, 4096 })
+        {
+            SCOPED_TRACE ((settings == &boostedLowShelf ? "boosted low shelf" : "everything on")
+                          + std::string (", blocks of ") + std::to_string (blockSize));
+            Chain bypassed, never;
+            for (auto* chain : { &bypassed, &never })
+            {
+                chain->apply (*settings);
+                chain->pipeline.prepare (rate, blockSize, 2);
+            }
+
+            const int bypassFrom = (24000 / blockSize + 1) * blockSize;
+            const int resumeAt = (120000 / blockSize + 1) * blockSize;
+            auto out = input, reference = input;
+            for (int start = 0; start + blockSize <= total; start += blockSize)
+            {
+                juce::AudioBuffer<float> a (out.getArrayOfWritePointers(), 2, start, blockSize);
+                juce::AudioBuffer<float> b (reference.getArrayOfWritePointers(), 2, start, blockSize);
+                if (start >= bypassFrom && start < resumeAt)
+                    bypassed.pipeline.processBypassed (a);
+                else
+                    bypassed.pipeline.process (a);
+                never.pipeline.process (b);
+            }
+
+            const int end = total / blockSize * blockSize;
+            ASSERT_LT (resumeAt + fadeLength, end);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                EXPECT_EQ (largestDifference (out, reference, ch, resumeAt + fadeLength, end), 0.0f) << "channel " << ch;
+                // And the processing is really on there: the output is not the input.
+                EXPECT_GT (largestDifference (out, input, ch, resumeAt + fadeLength, end), 0.05f) << "channel " << ch;
+            }
+        }
+}
+
+TEST (DspPipelineBypass, TheFirstBlockAfterAPreparationIsInTheModeAskedFor)
+{
+    // Prepared with settings that change the sound, and asked for bypass at once: the very first
+    // samples are the dry input (delayed by the latency), with no fade from processed audio; and
+    // the same after a second preparation in the middle of processed audio.
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 1024;
+    Chain chain;
+    chain.apply (everythingOn);
+    const auto input = lowAndMid (2, 3 * blockSize);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round == 0 ? "first preparation" : "second preparation");
+        if (round == 1)
+        {
+            auto processed = input;
+            chain.pipeline.process (processed);   // longer than prepared: worked through in pieces
+        }
+        chain.pipeline.prepare (rate, blockSize, 2);
+        const int latency = chain.pipeline.getLatencySamples();
+        ASSERT_GT (latency, 0);
+
+        juce::AudioBuffer<float> block (2, blockSize);
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom (ch, 0, input, ch, 0, blockSize);
+        chain.pipeline.processBypassed (block);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_EQ (block.getSample (ch, i), i < latency ? 0.0f : input.getSample (ch, i - latency))
+                    << "channel " << ch << ", sample " << i;
+    }
+}
+
+TEST (DspPipelineChannels, AChannelMissingFromBlocksKeepsItsOwnState)
+{
+    // A pipeline prepared for N channels gets blocks with fewer now and then. Each of its channels
+    // must come out as a one-channel pipeline fed only that channel's own blocks: a missing
+    // channel's filters, oversampler and shaper neither run on another channel's audio nor
+    // forget their own.
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 256;
+    struct Case { int prepared; std::vector<int> widths; };   // channels in each stretch of blocks
+    for (const auto& c : { Case { 2, { 2, 1, 2 } }, Case { 3, { 3, 1, 2, 3, 1, 3 } } })
+    {
+        SCOPED_TRACE (std::to_string (c.prepared) + " channels prepared");
+        constexpr int blocksPerStretch = 12;
+        const int total = int (c.widths.size()) * blocksPerStretch * blockSize;
+        const auto input = PipelineFixture::noise (c.prepared, total, 21);
+
+        Chain wide;
+        std::vector<std::unique_ptr<Chain>> single;
+        wide.apply (everythingOn);
+        wide.pipeline.prepare (rate, blockSize, c.prepared);
+        for (int ch = 0; ch < c.prepared; ++ch)
+        {
+            single.push_back (std::make_unique<Chain>());
+            single.back()->apply (everythingOn);
+            single.back()->pipeline.prepare (rate, blockSize, 1);
+        }
+
+        for (int b = 0; b * blockSize < total; ++b)
+        {
+            const int width = c.widths[size_t (b / blocksPerStretch)];
+            juce::AudioBuffer<float> block (width, blockSize);
+            for (int ch = 0; ch < width; ++ch)
+                block.copyFrom (ch, 0, input, ch, b * blockSize, blockSize);
+            wide.pipeline.process (block);
+
+            for (int ch = 0; ch < width; ++ch)
+            {
+                juce::AudioBuffer<float> alone (1, blockSize);
+                alone.copyFrom (0, 0, input, ch, b * blockSize, blockSize);
+                single[size_t (ch)]->pipeline.process (alone);
+                for (int i = 0; i < blockSize; ++i)
+                    ASSERT_EQ (block.getSample (ch, i), alone.getSample (0, i))
+                        << "block " << b << " (" << width << " channels), channel " << ch << ", sample " << i;
+            }
+        }
+    }
+}
+
+TEST (DspPipelineChannels, BlocksOfAnyLengthAndWidthAllocateNothing)
+{
+    if (! allocationCountingAvailable())
+        GTEST_SKIP() << "allocation counting is off in sanitizer builds";
+
+    for (const int channels : { 1, 2, 3, 8, 40 })
+    {
+        SCOPED_TRACE (std::to_string (channels) + " channels");
+        Chain chain;
+        chain.apply (everythingOn);
+        chain.pipeline.prepare (48000.0, 256, channels);
+        auto full = PipelineFixture::noise (channels, 1000, 5);
+        auto fewer = PipelineFixture::noise (std::max (1, channels - 1), 1000, 6);
+        auto shortBlock = PipelineFixture::noise (channels, 100, 7);
+        chain.apply ({ { &ParameterIds::tiltGain, 4.0f }, { &ParameterIds::colorAmount, 20.0f } });   // glides start
+
+        AllocationCounter counter;
+        for (int round = 0; round < 3; ++round)
+        {
+            chain.pipeline.process (full);   // longer than prepared
+            chain.pipeline.process (fewer);
+            chain.pipeline.process (shortBlock);
+            chain.pipeline.processBypassed (full);
+            chain.pipeline.processBypassed (fewer);
+        }
+        EXPECT_EQ (counter.heapCalls(), 0u);
+        EXPECT_EQ (counter.locks(), 0u);
+    }
+}
+
+TEST (DspPipelineParameters, NonFiniteValuesCountAsTheLastFiniteOne)
+{
+    // A host writes not-a-number or an infinity into one parameter in the middle of the audio:
+    // the output is what it is when the parameter keeps its value: finite, and not silence.
+    constexpr int blockSize = 256;
+    const auto input = PipelineFixture::noise (2, 60 * blockSize, 8);
+    const juce::ParameterID* const ids[] = { &ParameterIds::lowShelfGain, &ParameterIds::bell500HzGain, &ParameterIds::bell2kHzGain,
+                                             &ParameterIds::hiShelfGain,  &ParameterIds::tiltGain,      &ParameterIds::analogEnabled,
+                                             &ParameterIds::colorAmount,  &ParameterIds::outputGain };
+
+    for (const auto* id : ids)
+        for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity() })
+        {
+            SCOPED_TRACE (id->getParamID() + " = " + juce::String (bad));
+            Chain hit, kept;
+            for (auto* chain : { &hit, &kept })
+            {
+                chain->apply (everythingOn);
+                chain->pipeline.prepare (48000.0, blockSize, 2);
+            }
+
+            auto out = input, reference = input;
+            for (int b = 0; b < 60; ++b)
+            {
+                if (b == 20)
+                    hit.state.parameters.getRawParameterValue (id->getParamID())->store (bad);
+                juce::AudioBuffer<float> x (out.getArrayOfWritePointers(), 2, b * blockSize, blockSize);
+                juce::AudioBuffer<float> y (reference.getArrayOfWritePointers(), 2, b * blockSize, blockSize);
+                hit.pipeline.process (x);
+                kept.pipeline.process (y);
+            }
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                ASSERT_EQ (largestDifference (out, reference, ch, 0, out.getNumSamples()), 0.0f) << "channel " << ch;
+                EXPECT_GT (out.getRMSLevel (ch, 40 * blockSize, 20 * blockSize), 0.05f) << "channel " << ch;
+            }
+        }
 }

@@ -11,8 +11,9 @@
 // The vectorised oversampler against juce::dsp::Oversampling, the code it replaced: the same
 // configuration (two polyphase IIR stages, maximum quality, integer latency) on every signal of
 // the table, for one, two and three channels, in blocks of changing size. Between up- and
-// downsampling both get the same nonlinearity, as the saturation does. Bound: every sample within
-// 1e-6 of the signal's peak (-120 dB); on x86-64 they are in fact the same to the bit.
+// downsampling both get the same nonlinearity, as the saturation does. On x86-64 they are the
+// same to the bit, and the test holds them to it; elsewhere every sample within 1e-6 of the
+// signal's peak (-120 dB).
 namespace
 {
 using Case = std::tuple<signals::Kind, int>;
@@ -78,8 +79,14 @@ TEST_P (OversamplerMatchesJuce, UpAndDownSampleLikeTheReference)
     }
     worstDown = maxDifference (juce::dsp::AudioBlock<float> (expected), juce::dsp::AudioBlock<float> (actual), channels);
 
+#if defined(__x86_64__) || defined(_M_X64)
+    EXPECT_EQ (worstUp, 0.0f);
+    EXPECT_EQ (worstDown, 0.0f);
+    (void) bound;
+#else
     EXPECT_LE (worstUp, bound);
     EXPECT_LE (worstDown, bound);
+#endif
     if (kind == signals::Kind::silence)
         EXPECT_EQ (signals::peak (actual), 0.0f);
     else

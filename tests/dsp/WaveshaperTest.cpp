@@ -1,11 +1,14 @@
 #include "dsp/Waveshaper.h"
 
 #include "dsp/SaturationStep.h"
+#include "support/ScopedEnvironment.h"
 #include "support/SignalTable.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -81,14 +84,41 @@ INSTANTIATE_TEST_SUITE_P (InstructionSetsAndSignals, WaveshaperMatchesTheScalarS
                                      + signals::name (std::get<1> (info.param));
                           });
 
-TEST (Waveshaper, UsesTheWidestInstructionSetTheProcessorHas)
+namespace
+{
+// Whether Linux lists avx2 among this processor's flags: it leaves the flag out where the system
+// does not save the AVX registers (or was told not to use them), so it is the answer the
+// shaper's own check of the processor and the system must give.
+bool linuxListsAvx2()
+{
+    std::ifstream cpuinfo ("/proc/cpuinfo");
+    std::string line;
+    while (std::getline (cpuinfo, line))
+        if (line.rfind ("flags", 0) == 0)
+            return (line + " ").find (" avx2 ") != std::string::npos;
+    ADD_FAILURE() << "no flags line in /proc/cpuinfo";
+    return false;
+}
+}
+
+TEST (Waveshaper, UsesTheWidestInstructionSetTheProcessorAndSystemRun)
 {
     const Waveshaper best (SaturationStep::shaperConstants()), baseline (SaturationStep::shaperConstants(), Set::baseline);
 #if defined(__x86_64__) || defined(_M_X64)
-    EXPECT_STREQ (best.getInstructionSetName(), juce::SystemStats::hasAVX2() ? "AVX2" : "SSE2");
+    EXPECT_EQ (Waveshaper::processorRunsAvx2(), linuxListsAvx2());
+    EXPECT_STREQ (best.getInstructionSetName(), linuxListsAvx2() ? "AVX2" : "SSE2");
     EXPECT_STREQ (baseline.getInstructionSetName(), "SSE2");
 #else
     EXPECT_STREQ (best.getInstructionSetName(), "NEON");
     EXPECT_STREQ (baseline.getInstructionSetName(), "NEON");
 #endif
+
+    // The environment can hold every shaper made while it is set to the baseline.
+    {
+        const ScopedEnvironment held ("TALVO_INSTRUCTION_SET", "baseline");
+        const Waveshaper heldBack (SaturationStep::shaperConstants());
+        EXPECT_STREQ (heldBack.getInstructionSetName(), baseline.getInstructionSetName());
+    }
+    const Waveshaper again (SaturationStep::shaperConstants());
+    EXPECT_STREQ (again.getInstructionSetName(), best.getInstructionSetName());
 }

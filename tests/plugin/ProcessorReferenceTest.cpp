@@ -2,22 +2,27 @@
 
 #include "dsp/DspImplementation.h"
 #include "plugin/ParameterIds.h"
+#include "support/ScopedEnvironment.h"
 #include "support/SignalTable.h"
 #include "support/StderrCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <tuple>
 
 // The whole processor, vectorised, against the same processor prepared to run the scalar code the
 // vectorised code replaced (juce::dsp::Oversampling, std::tanh and the channel-by-channel
 // filters). Every parameter is away from its default and gets a new target every few blocks, so
 // every step glides most of the time. Bound: the difference at most -120 dB relative to the
-// reference's RMS, every sample within 1e-5 of its peak, and the same latency.
+// reference's RMS, every sample within 1e-5 of its peak, and the same latency. The vectorised
+// processor runs once with the widest registers this machine has and once held to the baseline
+// (SSE2 on x86-64), which every processor of the architecture runs.
 namespace
 {
-using Case = std::tuple<signals::Kind, int>;
+using Case = std::tuple<signals::Kind, int, bool>;   // signal, channels, held to the baseline
 
 class ProcessorMatchesTheScalarReference : public ::testing::TestWithParam<Case>
 {
@@ -57,12 +62,20 @@ juce::AudioProcessor::BusesLayout layoutFor (int channels)
 
 TEST_P (ProcessorMatchesTheScalarReference, AllParametersGliding)
 {
-    const auto [kind, numChannels] = GetParam();
+    const auto [kind, numChannels, heldToBaseline] = GetParam();
     constexpr double rate = 48000.0;
     constexpr int blockSize = 480;
     StderrCapture quiet;
 
-    Processor vectorised, reference;
+    std::unique_ptr<Processor> made;
+    {
+        std::optional<ScopedEnvironment> held;
+        if (heldToBaseline)
+            held.emplace ("TALVO_INSTRUCTION_SET", "baseline");
+        made = std::make_unique<Processor>();
+    }
+    auto& vectorised = *made;
+    Processor reference;
     for (auto* p : { &vectorised, &reference })
     {
         ASSERT_TRUE (p->setBusesLayout (layoutFor (numChannels)));
@@ -107,8 +120,9 @@ TEST_P (ProcessorMatchesTheScalarReference, AllParametersGliding)
 INSTANTIATE_TEST_SUITE_P (SignalsAndLayouts, ProcessorMatchesTheScalarReference,
                           ::testing::Combine (::testing::Values (signals::Kind::silence, signals::Kind::denormalTail, signals::Kind::noise,
                                                                  signals::Kind::fullScaleSine, signals::Kind::sweep, signals::Kind::spikes),
-                                              ::testing::Values (1, 2)),
+                                              ::testing::Values (1, 2), ::testing::Values (false, true)),
                           [] (const auto& info)
                           {
-                              return signals::name (std::get<0> (info.param)) + "_" + std::to_string (std::get<1> (info.param)) + "ch";
+                              return signals::name (std::get<0> (info.param)) + "_" + std::to_string (std::get<1> (info.param)) + "ch"
+                                     + (std::get<2> (info.param) ? "_baseline" : "");
                           });
