@@ -39,7 +39,7 @@ private:
 
     // Ends the parse: XML_Parse then reports an error. expat may still call the end handler of
     // an empty element whose start was refused; nothing is built after a refusal.
-    void refuse()
+    void refuse() noexcept
     {
         refused = true;
         XML_StopParser (parser, XML_FALSE);
@@ -47,42 +47,66 @@ private:
 
     static juce::String fromUtf8 (const XML_Char* text) { return juce::String (juce::CharPointer_UTF8 (text)); }
 
-    static void XMLCALL startElement (void* userData, const XML_Char* name, const XML_Char** attributes)
+    // expat is C: nothing may unwind through it. A callback that fails (out of memory, say)
+    // refuses the document instead, and the parse reports it like any other refused text.
+    template <typename Body>
+    static void guarded (void* userData, Body&& body) noexcept
     {
         auto& builder = of (userData);
-        if (builder.refused)
+        try
+        {
+            body (builder);
+        }
+        catch (...)
+        {
+            builder.refuse();
+        }
+    }
+
+    static void XMLCALL startElement (void* userData, const XML_Char* name, const XML_Char** attributes)
+    {
+        guarded (userData, [&] (TreeBuilder& builder) { builder.start (name, attributes); });
+    }
+
+    static void XMLCALL endElement (void* userData, const XML_Char*)
+    {
+        guarded (userData, [] (TreeBuilder& builder) { builder.end(); });
+    }
+
+    void start (const XML_Char* name, const XML_Char** attributes)
+    {
+        if (refused)
             return;
-        if (builder.open.size() >= static_cast<size_t> (StrictXmlParser::maximumDepth))
-            return builder.refuse();
+        if (open.size() >= static_cast<size_t> (StrictXmlParser::maximumDepth))
+            return refuse();
 
         // The attributes come as name, value, name, value, ..., then a null pointer.
         int numAttributes = 0;
         while (attributes[2 * numAttributes] != nullptr)
             if (++numAttributes > StrictXmlParser::maximumAttributes)
-                return builder.refuse();
+                return refuse();
 
         auto element = std::make_unique<juce::XmlElement> (fromUtf8 (name));
         for (int i = 0; i < numAttributes; ++i)
             element->setAttribute (juce::Identifier (fromUtf8 (attributes[2 * i])), fromUtf8 (attributes[2 * i + 1]));
-        builder.open.push_back ({ std::move (element), {} });
+        open.push_back ({ std::move (element), {} });
     }
 
-    static void XMLCALL endElement (void* userData, const XML_Char*)
+    void end()
     {
-        auto& builder = of (userData);
-        if (builder.refused || builder.open.empty())
+        if (refused || open.empty())
             return;
-        auto closed = std::move (builder.open.back());
-        builder.open.pop_back();
+        auto closed = std::move (open.back());
+        open.pop_back();
 
         // Children are prepended in reverse: appending walks the whole list each time.
         for (auto child = closed.children.rbegin(); child != closed.children.rend(); ++child)
             closed.element->prependChildElement (child->release());
 
-        if (builder.open.empty())
-            builder.document = std::move (closed.element);
+        if (open.empty())
+            document = std::move (closed.element);
         else
-            builder.open.back().children.push_back (std::move (closed.element));
+            open.back().children.push_back (std::move (closed.element));
     }
 
     static void XMLCALL startDoctype (void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int)

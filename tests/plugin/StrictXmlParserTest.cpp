@@ -1,5 +1,8 @@
 #include "plugin/StrictXmlParser.h"
 
+#include "support/AllocationCounter.h"
+#include "support/AllocationFailure.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -203,11 +206,11 @@ TEST (StrictXmlParser, TextThatIsNotAWellFormedDocumentIsRefused)
 
 TEST (StrictXmlParser, NestingIsLimitedAndDeepDocumentsAreRefusedWithoutRecursion)
 {
-    EXPECT_NE (parse (nested (StrictXmlParser::maximumDepth)), nullptr);
-    EXPECT_EQ (parse (nested (StrictXmlParser::maximumDepth + 1)), nullptr);
+    // The documented limit, written out: 256 levels are read, 257 are not.
+    EXPECT_NE (parse (nested (256)), nullptr);
+    EXPECT_EQ (parse (nested (257)), nullptr);
     // Self-closing elements count as a level too.
-    EXPECT_EQ (parse (nested (StrictXmlParser::maximumDepth).insert (size_t (3 * StrictXmlParser::maximumDepth), "<x/>")),
-               nullptr);
+    EXPECT_EQ (parse (nested (256).insert (size_t (3 * 256), "<x/>")), nullptr);
 
     // Far deeper than any stack would hold if each level took a call.
     std::string deep;
@@ -218,7 +221,7 @@ TEST (StrictXmlParser, NestingIsLimitedAndDeepDocumentsAreRefusedWithoutRecursio
 
 TEST (StrictXmlParser, ManyChildrenAndAttributesKeepTheirOrder)
 {
-    constexpr int numAttributes = StrictXmlParser::maximumAttributes;
+    constexpr int numAttributes = 256;   // the most an element may have
     std::string text = "<root";
     for (int i = 0; i < numAttributes; ++i)
         text += " a" + std::to_string (i) + "=\"" + std::to_string (i) + "\"";
@@ -250,7 +253,7 @@ TEST (StrictXmlParser, ElementsWithTooManyAttributesAreRefused)
 
     for (const bool empty : { true, false })
     {
-        const auto limit = StrictXmlParser::maximumAttributes;
+        const auto limit = 256;   // the documented limit, written out
         EXPECT_NE (parse ("<root>" + element (limit, empty) + "</root>"), nullptr) << empty;
         EXPECT_EQ (parse ("<root>" + element (limit + 1, empty) + "</root>"), nullptr) << empty;
         EXPECT_EQ (parse (element (limit + 1, empty)), nullptr) << empty;
@@ -259,4 +262,38 @@ TEST (StrictXmlParser, ElementsWithTooManyAttributesAreRefused)
     // A megabyte of attributes on one element is refused at once, not after building a tree that
     // costs the square of their number. (Unbounded, this took seconds in JUCE's XmlElement alone.)
     EXPECT_EQ (parse ("<root>" + element (100000, true) + "</root>"), nullptr);
+}
+
+TEST (StrictXmlParser, RunningOutOfMemoryAnywhereInTheDocumentRefusesIt)
+{
+    if (! allocationCountingAvailable())
+        GTEST_SKIP() << "operator new belongs to the sanitizer runtime here";
+
+    // Every allocation that building this tree makes fails once, in turn: each time the document
+    // is refused (no exception comes out of the parser, which would have had to cross expat).
+    const std::string text = "<State version=\"1.1.1\"><AppParams><PARAM id=\"lowShelfGain\" value=\"2\"/>"
+                             "<PARAM id=\"tiltGain\" value=\"-1\"/></AppParams><Editor/></State>";
+    size_t refusals = 0;
+    for (size_t succeeding = 0;; ++succeeding)
+    {
+        ASSERT_LT (succeeding, 10000u) << "the parse never finished";
+        std::unique_ptr<juce::XmlElement> xml;
+        bool failed = false;
+        {
+            const AllocationFailure failure (succeeding);
+            EXPECT_NO_THROW (xml = parse (text)) << "allocation " << succeeding;
+            failed = failure.hasFailed();
+        }
+        if (! failed)
+        {
+            ASSERT_NE (xml, nullptr);
+            EXPECT_EQ (describe (*xml), "<State version=[1.1.1]><AppParams><PARAM id=[lowShelfGain] value=[2]></>"
+                                        "<PARAM id=[tiltGain] value=[-1]></></><Editor></></>");
+            break;
+        }
+        EXPECT_EQ (xml, nullptr) << "allocation " << succeeding;
+        ++refusals;
+    }
+    // Elements, attribute names and values, and the lists holding them all allocate.
+    EXPECT_GE (refusals, 10u);
 }

@@ -1,4 +1,5 @@
 #include "AllocationCounter.h"
+#include "AllocationFailure.h"
 
 #include <cstdlib>
 #include <new>
@@ -120,6 +121,8 @@ namespace
     {
         if (activeCounters > 0)
             ++newCallsOnThisThread;
+        if (AllocationFailure::nextAllocationFails())
+            throw std::bad_alloc();
         if (auto* p = std::malloc (size == 0 ? 1 : size))
             return p;
         throw std::bad_alloc();
@@ -129,6 +132,8 @@ namespace
     {
         if (activeCounters > 0)
             ++newCallsOnThisThread;
+        if (AllocationFailure::nextAllocationFails())
+            throw std::bad_alloc();
         if (auto* p = memalign (static_cast<std::size_t> (alignment), size == 0 ? 1 : size))
             return p;
         throw std::bad_alloc();
