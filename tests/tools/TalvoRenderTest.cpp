@@ -191,6 +191,7 @@ TEST_F (RenderFixture, BadInputsFailWithAClearLineAndLeaveNothingBehind)
         { "not audio", { folder.getChildFile ("notes.txt").getFullPathName(), "-o", out }, "notes.txt" },
         { "unknown parameter", { wav.getFullPathName(), "-o", out, "--set", "shine=3" }, "shine" },
         { "out of range", { wav.getFullPathName(), "-o", out, "--set", "tiltGain=7" }, "tiltGain" },
+        { "beyond float's range", { wav.getFullPathName(), "-o", out, "--set", "tiltGain=-1e39" }, "tiltGain" },
         { "not a number", { wav.getFullPathName(), "-o", out, "--set", "outputGain=loud" }, "loud" },
         { "not on or off", { wav.getFullPathName(), "-o", out, "--set", "analogEnabled=maybe" }, "maybe" },
         { "bad state", { wav.getFullPathName(), "-o", out, "--state", folder.getChildFile ("bad.state").getFullPathName() }, "bad.state" },

@@ -5,12 +5,12 @@
 
 namespace
 {
-bool parseNumber (const juce::String& text, float& value)
+bool parseNumber (const juce::String& text, double& value)
 {
     const auto parsed = StrictNumber::parse (text.trim().toStdString());
     if (! parsed.has_value())
         return false;
-    value = static_cast<float> (*parsed);
+    value = *parsed;
     return true;
 }
 
@@ -44,14 +44,17 @@ juce::Result ParameterSettings::parse (const juce::String& text, Processor& proc
     }
     else
     {
-        if (! parseNumber (valueText, value))
+        double number = 0.0;
+        if (! parseNumber (valueText, number))
             return juce::Result::fail ("value '" + valueText + "' for " + id + " is not a number");
 
+        // Checked in double: only a value inside the range is narrowed to float.
         const auto range = parameter->getNormalisableRange();
-        if (value < range.start || value > range.end)
+        if (number < static_cast<double> (range.start) || number > static_cast<double> (range.end))
             return juce::Result::fail ("value " + valueText + " for " + id + " is outside its range "
                                        + juce::String (range.start) + " to " + juce::String (range.end)
                                        + unitOf (*parameter));
+        value = static_cast<float> (number);
     }
 
     result = { id, value };
