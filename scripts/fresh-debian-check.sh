@@ -34,6 +34,12 @@ suite=bookworm
 mkdir -p "$cache"
 
 # --- Mounts: whatever is mounted is recorded and taken down on every exit path. ---------------
+# Every mount is private: on a host whose mounts propagate (systemd makes them shared), a mount
+# made under the root would otherwise also appear in the host's own tree (the devpts and tmpfs
+# under the root's /dev in the host's /dev, say). The root folder is first bound onto itself and
+# made private, so nothing mounted beneath it travels; the bound /dev is made private before
+# anything is mounted on it. findmnt then checks that the host's mounts outside the cache folder
+# are the ones it had before, while the command runs and after everything is taken down.
 mounted=()
 mount_into() { # mount_into TARGET MOUNT-ARGS...
     local target="$1"; shift
@@ -50,9 +56,12 @@ unmount_all() {
 }
 enter_mounts() { # enter_mounts ROOT
     local r="$1"
+    mount_into "$r" --bind "$r"
+    mount --make-private "$r"
     mount_into "$r/proc" -t proc proc
     mount_into "$r/sys" -t sysfs sysfs
     mount_into "$r/dev" --bind /dev
+    mount --make-private "$r/dev"
     mount_into "$r/dev/pts" -t devpts -o newinstance,ptmxmode=0666 devpts
     mount_into "$r/dev/shm" -t tmpfs -o mode=1777 tmpfs
     cp -L /etc/resolv.conf "$r/etc/resolv.conf" 2>/dev/null || true
@@ -61,6 +70,19 @@ enter_mounts() { # enter_mounts ROOT
 left_behind() { # prints the mount points still under the cache folder
     awk -v c="$cache/" 'index($2, c) == 1 { print $2 }' /proc/self/mounts
 }
+mounts_outside() { # the host's mounts outside the cache folder: id, target, type
+    findmnt -rn -o ID,TARGET,FSTYPE | awk -v c="$cache/" 'index($2, c) != 1'
+}
+check_mounts_outside() { # check_mounts_outside WHEN: fails if they differ from those before
+    local now
+    now=$(mounts_outside)
+    if [ "$now" != "$host_mounts" ]; then
+        log "mounts outside $cache changed $1:"
+        diff <(printf '%s\n' "$host_mounts") <(printf '%s\n' "$now") >&2 || true
+        return 1
+    fi
+}
+host_mounts=$(mounts_outside)
 stop_processes_in() { # stops whatever still runs inside ROOT (after an interruption)
     local r="$1" p
     for p in /proc/[0-9]*; do
@@ -79,6 +101,7 @@ cleanup() {
         log "mounts left behind under $cache:"; printf '  %s\n' $left >&2
         status=1
     fi
+    check_mounts_outside "after the check" || status=1
     exit $status
 }
 trap cleanup EXIT
@@ -119,6 +142,7 @@ else
         && in_root "$base" apt-get -y -q upgrade >> "$cache/refresh.log" 2>&1 \
         || { tail -n 30 "$cache/refresh.log" >&2; fail "refreshing the root"; }
     in_root "$base" apt-get clean
+    check_mounts_outside "while refreshing the root" || fail "a mount reached the host"
     unmount_all
 fi
 
@@ -144,8 +168,10 @@ start=$(date +%s)
 # In the background and waited for, so that an interruption is handled at once (the clean-up
 # stops what runs in the root, then unmounts).
 in_root "$root" sudo -u "$user" -H env TERM=dumb bash -c "cd ~/talvo && $command" > "$logfile" 2>&1 &
+check_mounts_outside "while the command runs" || fail "a mount reached the host"
 status=0
 wait $! || status=$?
+check_mounts_outside "after the command" || fail "a mount reached the host"
 if [ "$status" -eq 0 ]; then
     log "'$command' succeeded in the fresh root ($(( $(date +%s) - start )) s)"
 else
