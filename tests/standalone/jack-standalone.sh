@@ -12,24 +12,31 @@
 #       TALVO that period plus TALVO's own delay of jack_iodelay's measuring tone, which
 #       PHASE_DELAY works out in process along with the latency the processor reports: the two
 #       must agree to jack_iodelay's last printed decimal, and the delay must round to the
-#       reported latency. Last, the Standalone is asked to quit
-#       (SIGINT, as from a terminal) and must end cleanly and have written its settings back,
-#       JACK still chosen.
+#       reported latency. Last, the Standalone is asked to quit (SIGINT, as from a terminal) and
+#       must end cleanly and have written its settings back, JACK still chosen.
 #
 #   jack-standalone.sh no-server STANDALONE
 #       The same settings (JACK chosen) with no JACK server running: the Standalone must still
 #       open its window (on ALSA or with no device), stay up and end cleanly when asked to quit.
+#
+#   jack-standalone.sh no-library STANDALONE HIDE_JACK_LIBRARY
+#       A JACK server and the same settings, but the Standalone runs with HIDE_JACK_LIBRARY
+#       preloaded, so JACK's library cannot be opened, as where none is installed: it must open
+#       its window all the same, show no ports on the server and end cleanly.
 #
 # Everything the script starts is stopped, and its folder removed, on every way out.
 set -euo pipefail
 
 mode="${1:-}"
 standalone="${2:-}"
-phase_delay="${3:-}"
+phase_delay="" hide_jack_library=""
 case "$mode" in
-    round-trip) [ $# -eq 3 ] || { echo "usage: $0 round-trip STANDALONE PHASE_DELAY" >&2; exit 2; } ;;
+    round-trip) [ $# -eq 3 ] || { echo "usage: $0 round-trip STANDALONE PHASE_DELAY" >&2; exit 2; }
+                phase_delay="$3" ;;
     no-server) [ $# -eq 2 ] || { echo "usage: $0 no-server STANDALONE" >&2; exit 2; } ;;
-    *) echo "usage: $0 round-trip|no-server STANDALONE [PHASE_DELAY]" >&2; exit 2 ;;
+    no-library) [ $# -eq 3 ] || { echo "usage: $0 no-library STANDALONE HIDE_JACK_LIBRARY" >&2; exit 2; }
+                hide_jack_library="$3" ;;
+    *) echo "usage: $0 round-trip|no-server|no-library STANDALONE [PHASE_DELAY|HIDE_JACK_LIBRARY]" >&2; exit 2 ;;
 esac
 
 say() { printf '[jack test] %s\n' "$*" >&2; }
@@ -50,6 +57,8 @@ for tool in Xvfb xwininfo jackd jack_wait jack_lsp jack_connect jack_disconnect 
         || fail "$tool is missing (Debian packages jackd2, xvfb, x11-utils, coreutils; scripts/setup.sh installs them)"
 done
 [ -x "$standalone" ] || fail "no Standalone program at '$standalone'"
+[ -z "$hide_jack_library" ] || [ -f "$hide_jack_library" ] || fail "no library at '$hide_jack_library'"
+[ -z "$phase_delay" ] || [ -x "$phase_delay" ] || fail "no phase delay program at '$phase_delay'"
 
 # --- What runs, by process id: stopped in reverse order on every exit path. -------------------
 talvo_pid="" iodelay_pid="" jackd_pid="" xvfb_pid=""
@@ -120,7 +129,11 @@ XML
 }
 
 start_talvo() {
-    "$standalone" >"$work/talvo.log" 2>&1 &
+    if [ -n "$hide_jack_library" ]; then
+        LD_PRELOAD="$hide_jack_library" "$standalone" >"$work/talvo.log" 2>&1 &
+    else
+        "$standalone" >"$work/talvo.log" 2>&1 &
+    fi
     talvo_pid=$!
 }
 
@@ -165,8 +178,6 @@ if [ "$mode" = "no-server" ]; then
     exit 0
 fi
 
-[ -x "$phase_delay" ] || fail "no phase delay program at '$phase_delay'"
-
 # --- The server: dummy backend, 48 kHz, 256-frame periods, two capture and two playback ports. -
 jackd --no-realtime --name "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 -C 2 -P 2 >"$work/jackd.log" 2>&1 &
 jackd_pid=$!
@@ -179,6 +190,16 @@ say "JACK server $JACK_DEFAULT_SERVER: $rate Hz, $period frames per period"
 write_settings
 start_talvo
 wait_for_window
+
+if [ "$mode" = "no-library" ]; then
+    # Up for a while with JACK chosen and a server running, yet never a client on it.
+    sleep 2
+    clients=$(jack_lsp 2>/dev/null | grep -v '^system:' || true)
+    [ -z "$clients" ] || fail "with JACK's library hidden, ports appeared on the server: $(echo $clients)"
+    quit_talvo
+    say "no JACK library: the Standalone opened its window, stayed off the server and quit cleanly"
+    exit 0
+fi
 
 # --- TALVO's ports: two in, two out, connected as the settings ask. ---------------------------
 expected_ports="TALVO:in_1
