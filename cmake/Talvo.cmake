@@ -81,6 +81,19 @@ target_compile_definitions(talvo PUBLIC
     JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
     JucePlugin_LV2URI="${TALVO_LV2_URI}")
 
+# The Standalone offers JACK beside ALSA on Linux. JUCE opens libjack.so.0 only when the audio
+# settings scan for JACK devices, so the build needs JACK's headers alone (Debian's
+# libjack-jackd2-dev) and the application still starts, with ALSA only, where no JACK library is
+# installed. Only the Standalone opens audio devices; the plug-in formats carry the code unused.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    find_path(TALVO_JACK_INCLUDE_DIR jack/jack.h)
+    if(NOT TALVO_JACK_INCLUDE_DIR)
+        message(FATAL_ERROR "JACK's headers (jack/jack.h) not found: install Debian's libjack-jackd2-dev "
+                            "(scripts/setup.sh does)")
+    endif()
+    target_compile_definitions(talvo PUBLIC JUCE_JACK=1)
+endif()
+
 # plugin/ProjectInfo.h carries project()'s name and version into the code.
 configure_file("${PROJECT_SOURCE_DIR}/src/plugin/ProjectInfo.h.in"
     "${PROJECT_BINARY_DIR}/generated/include/plugin/ProjectInfo.h" @ONLY)

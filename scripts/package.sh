@@ -84,6 +84,10 @@ depends=$(cd "$shlib_work" && dpkg-shlibdeps -O -e"$stage/usr/bin/talvo" -e"$sta
 # JUCE opens the X11 libraries at run time (for the editor and the application's window), so
 # no linker record shows them.
 depends="$depends, libx11-6, libxext6, libxcursor1, libxinerama1, libxrandr2, libxrender1"
+# The Standalone opens JACK's library at run time too, when it is there (JACK in its audio
+# settings, beside ALSA); without it the application still runs on ALSA, so it is recommended
+# only (the alternatives as JACK's own library package declares them).
+recommends="libjack-jackd2-0 | libjack-0.125"
 
 installed_size=$(du -sk --exclude=DEBIAN "$stage" | cut -f1)
 cat > "$stage/DEBIAN/control" <<CONTROL
@@ -93,6 +97,7 @@ Architecture: $arch
 Maintainer: Talvo Audio <packages@talvo-audio.invalid>
 Installed-Size: $installed_size
 Depends: $depends
+Recommends: $recommends
 Section: sound
 Priority: optional
 Description: fixed-band tone shaper with analogue-style colour (VST3, LV2)
@@ -102,8 +107,8 @@ Description: fixed-band tone shaper with analogue-style colour (VST3, LV2)
  output level meters.
  .
  This package holds the VST3 and LV2 plug-ins, the Standalone application
- (talvo) and talvo-render, which runs audio files through the same processor
- from the command line.
+ (talvo, on ALSA or JACK) and talvo-render, which runs audio files through
+ the same processor from the command line.
 CONTROL
 (cd "$stage" && find usr -type f -print0 | sort -z | xargs -0 md5sum) > "$stage/DEBIAN/md5sums"
 chmod 0644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums"

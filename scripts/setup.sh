@@ -20,19 +20,22 @@ talvo_as_root() {
 
 # What a minimal Debian 12 lacks, by what needs it. Debian's JUCE modules build against the
 # system's JPEG, PNG and zlib instead of the copies JUCE normally bundles, hence their headers.
+# The Standalone opens JACK's library at run time; the build needs its headers only.
 TALVO_DEB_PACKAGES_BUILD=(
     build-essential cmake pkg-config git ca-certificates debian-archive-keyring
-    libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
+    libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
     libxinerama-dev libxcursor-dev libxext-dev libgl-dev
     libjpeg-dev libpng-dev zlib1g-dev
     libflac-dev libvorbis-dev libexpat1-dev libxsimd-dev
     libbenchmark-dev
 )
 # The test suite: GoogleTest, a virtual display for the editor tests, a font for rendered text,
-# the tools that build and check the Debian package, and the LV2 bundle's validator.
+# the tools that build and check the Debian package, and the LV2 bundle's validator. The
+# Standalone's JACK tests: a JACK server with its tools (jackd, jack_lsp, jack_connect,
+# jack_iodelay; all in jackd2) and xwininfo (x11-utils) to see the application's window.
 TALVO_DEB_PACKAGES_TEST=(
     libgtest-dev libgmock-dev googletest
-    xvfb xauth fonts-dejavu-core
+    xvfb xauth fonts-dejavu-core jackd2 x11-utils
     dpkg-dev help2man lintian
     lv2-dev sordi
 )

@@ -44,6 +44,10 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for library in libc6 libstdc++6 libasound2 libfreetype6 libx11-6; do
     grep -q "\b$library\b" <<< "$depends" || fail "Depends lacks $library: $depends"
 done
+# JACK's library is recommended, not required: the Standalone opens it only when it is there.
+recommends=$(dpkg-deb -f "$deb" Recommends)
+grep -q "\blibjack-jackd2-0\b" <<< "$recommends" || fail "Recommends lacks libjack-jackd2-0: $recommends"
+grep -q "libjack" <<< "$depends" && fail "Depends requires JACK's library: $depends"
 
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
