@@ -135,6 +135,12 @@ TEST_P (HostContract, TheParametersAreTheOnesSavedSessionsName)
             // only for discrete ones) and 1 for a switch.
             const int stepCount = entry["vst3StepCount"];
             EXPECT_EQ (p->getNumSteps(), stepCount == 0 ? juce::AudioProcessor::getDefaultNumParameterSteps() : stepCount + 1);
+            // The plug-in keeps values on its step grid: 1.4 steps above the minimum shows as 1.
+            if (! isSwitch)
+            {
+                const double step = entry["step"];
+                EXPECT_NEAR (p->getText (float (1.4 * step / (maximum - minimum)), 100).getDoubleValue(), minimum + step, 1.0e-6);
+            }
         }
 
         for (const auto& point : *entry["texts"].getArray())
