@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package talvo_<version>_amd64.deb from a Release build:
 #   /usr/lib/vst3/TALVO.vst3, /usr/lib/lv2/TALVO.lv2      the plug-ins
+#   /usr/lib/lv2/TALVO-presets.lv2,                      their factory presets (LV2 bundle,
+#   /usr/share/vst3/presets/<vendor>/<plug-in>/          VST3 preset files)
 #   /usr/bin/talvo                                       the Standalone application, with
 #   /usr/share/applications/talvo.desktop                its desktop entry and
 #   /usr/share/icons/hicolor/256x256/apps/talvo.png      its icon (drawn by talvo_artwork)
@@ -22,7 +24,7 @@ die() { say "$*"; exit 1; }
 artefacts="$build/talvo_artefacts/Release"
 inputs=("$artefacts/VST3/TALVO.vst3/Contents/x86_64-linux/TALVO.so" "$artefacts/LV2/TALVO.lv2/manifest.ttl"
     "$artefacts/LV2/TALVO.lv2/libTALVO.so" "$artefacts/Standalone/TALVO" "$build/tools/render/talvo-render"
-    "$build/tools/artwork/talvo_artwork")
+    "$build/tools/artwork/talvo_artwork" "$build/presets/TALVO-presets.lv2/manifest.ttl" "$build/presets/vst3")
 for f in "${inputs[@]}"; do
     [ -e "$f" ] || die "no Release build in $build ($f is missing): build it first with scripts/run.sh"
 done
@@ -47,14 +49,16 @@ rm -rf "$stage" "$out/$name.deb"
 mkdir -p "$stage/DEBIAN"
 
 # The files.
-install -d "$stage/usr/bin" "$stage/usr/lib/vst3" "$stage/usr/lib/lv2" "$stage/usr/share/applications" \
+install -d "$stage/usr/bin" "$stage/usr/lib/vst3" "$stage/usr/lib/lv2" "$stage/usr/share/vst3/presets" "$stage/usr/share/applications" \
     "$stage/usr/share/icons/hicolor/256x256/apps" "$stage/usr/share/man/man1" "$stage/usr/share/doc/talvo"
 cp -R "$artefacts/VST3/TALVO.vst3" "$stage/usr/lib/vst3/"
 cp -R "$artefacts/LV2/TALVO.lv2" "$stage/usr/lib/lv2/"
+cp -R "$build/presets/TALVO-presets.lv2" "$stage/usr/lib/lv2/"
+cp -R "$build/presets/vst3/." "$stage/usr/share/vst3/presets/"
 install -m 0755 "$artefacts/Standalone/TALVO" "$stage/usr/bin/talvo"
 install -m 0755 "$build/tools/render/talvo-render" "$stage/usr/bin/talvo-render"
-find "$stage/usr/lib" -type d -exec chmod 0755 {} +
-find "$stage/usr/lib" -type f -exec chmod 0644 {} +
+find "$stage/usr/lib" "$stage/usr/share/vst3" -type d -exec chmod 0755 {} +
+find "$stage/usr/lib" "$stage/usr/share/vst3" -type f -exec chmod 0644 {} +
 for binary in "$stage/usr/bin/talvo" "$stage/usr/bin/talvo-render" \
               "$stage/usr/lib/vst3/TALVO.vst3/Contents/x86_64-linux/TALVO.so" "$stage/usr/lib/lv2/TALVO.lv2/libTALVO.so"; do
     strip --strip-unneeded --remove-section=.comment --remove-section=.note "$binary"
@@ -64,7 +68,8 @@ install -m 0644 packaging/talvo.desktop "$stage/usr/share/applications/talvo.des
 chmod 0644 "$stage/usr/share/icons/hicolor/256x256/apps/talvo.png"
 gzip -9n < packaging/talvo.1 > "$stage/usr/share/man/man1/talvo.1.gz"
 help2man --no-info --no-discard-stderr --version-string="$version" --section=1 \
-    --name="render audio files through the TALVO tone shaper" "$build/tools/render/talvo-render" \
+    --name="render audio files through the TALVO tone shaper" --include=packaging/talvo-render.h2m \
+    "$build/tools/render/talvo-render" \
     | gzip -9n > "$stage/usr/share/man/man1/talvo-render.1.gz"
 install -m 0644 packaging/copyright "$stage/usr/share/doc/talvo/copyright"
 install -d "$stage/usr/share/lintian/overrides"

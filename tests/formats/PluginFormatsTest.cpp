@@ -1,8 +1,7 @@
 // Loads the built VST3 and LV2 bundles through JUCE's own plug-in hosting, as a DAW would, and
 // checks them against the published parameter set and against the in-process processor.
 
-#include "IsolatedHome.h"
-#include "TestSignal.h"
+#include "PluginFormatFixture.h"
 #include "../support/ResponseCases.h"
 
 #include <gtest/gtest.h>
@@ -14,77 +13,11 @@
 
 namespace
 {
-struct FormatCase
-{
-    const char* name;
-    const char* bundlePath;
-};
-
-// The bundle under test: the one just built, unless TALVO_VST3_BUNDLE / TALVO_LV2_BUNDLE in the
-// environment names another (the package check loads the bundles unpacked from the .deb).
-juce::String bundleUnderTest (const FormatCase& c)
-{
-    if (const auto* path = std::getenv ((juce::String ("TALVO_") + c.name + "_BUNDLE").toRawUTF8()); path != nullptr && *path != 0)
-    {
-        std::cout << "loading " << path << std::endl;
-        return path;
-    }
-    return c.bundlePath;
-}
-
-std::unique_ptr<juce::AudioPluginFormat> makeFormat (const std::string& name)
-{
-    if (name == "VST3")
-        return std::make_unique<juce::VST3PluginFormat>();
-    return std::make_unique<juce::LV2PluginFormat>();
-}
-
-class PluginFormat : public ::testing::TestWithParam<FormatCase>
+class PluginFormat : public PluginFormatFixture
 {
 protected:
-    void SetUp() override
-    {
-        isolateFromInstalledPlugins();
-        format = makeFormat (GetParam().name);
-        juce::OwnedArray<juce::PluginDescription> found;
-        const auto bundle = bundleUnderTest (GetParam());
-        format->findAllTypesForFile (found, bundle);
-        ASSERT_EQ (found.size(), 1) << "no plug-in found in " << bundle;
-        description = *found[0];
-    }
-
-    std::unique_ptr<juce::AudioPluginInstance> load (double rate = 48000.0, int block = 512)
-    {
-        juce::String error;
-        auto instance = format->createInstanceFromDescription (description, rate, block, error);
-        EXPECT_NE (instance, nullptr) << error;
-        return instance;
-    }
-
-    static juce::AudioProcessorParameter* find (juce::AudioPluginInstance& instance, const juce::String& name)
-    {
-        for (auto* p : instance.getParameters())
-            if (p->getName (100) == name)
-                return p;
-        return nullptr;
-    }
-
-    // As in a running session: parameter changes reach an LV2 plug-in through its control ports
-    // when it runs, so an instance processes a block after its parameters change.
-    static void runOnce (juce::AudioPluginInstance& instance)
-    {
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        testsignal::fill (buffer, 48000.0, 0);
-        instance.processBlock (buffer, midi);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    }
-
     // Restores the state into a fresh instance and checks that it holds the settings below.
     void expectRestoresTheSettings (const juce::MemoryBlock& state);
-
-    std::unique_ptr<juce::AudioPluginFormat> format;
-    juce::PluginDescription description;
 };
 
 struct ParameterExpectation
@@ -328,23 +261,30 @@ TEST_P (PluginFormat, StateSavedInOneInstanceRestoresIntoAFreshOne)
     first->getStateInformation (state);
     ASSERT_GT (state.getSize(), 9u);
 
+    if (const auto* prefix = std::getenv ("TALVO_SAVE_STATES_AS"); prefix != nullptr && *prefix != 0)
+        ASSERT_TRUE (juce::File (juce::String (prefix) + "-" + GetParam().name + ".state").replaceWithData (state.getData(), state.getSize()));
+
     expectRestoresTheSettings (state);
 }
 
-// A session saved by 1.1.1 bundles (the settings above, saved through JUCE's hosting as a DAW
-// saves them; the LV2 one as a host saw the bundle before its Turtle files were corrected)
-// still restores: the URIs, port symbols and state keys are those the session names.
-TEST_P (PluginFormat, StateSavedByAnEarlierBuildRestores)
+// Sessions saved by earlier releases (the settings above, saved through JUCE's hosting as a DAW
+// saves them; the 1.1.1 LV2 one as a host saw the bundle before its Turtle files were corrected)
+// still restore: the URIs, port symbols and state keys are those the sessions name. Each release
+// adds its own: run this program with TALVO_SAVE_STATES_AS=tests/formats/saved-states/TALVO-<version>
+// and the test below writes them.
+TEST_P (PluginFormat, StateSavedByAnEarlierReleaseRestores)
 {
-    const auto file = juce::File (TALVO_SAVED_STATES_DIR).getChildFile (juce::String ("TALVO-1.1.1-")
-                                                                          + GetParam().name + ".state");
-    juce::MemoryBlock state;
-    ASSERT_TRUE (file.loadFileAsData (state)) << file.getFullPathName();
-    ASSERT_GT (state.getSize(), 9u);
+    for (const auto* version : { "1.1.1", "1.2.0" })
+    {
+        SCOPED_TRACE (version);
+        const auto file = juce::File (TALVO_SAVED_STATES_DIR).getChildFile (juce::String ("TALVO-") + version + "-"
+                                                                              + GetParam().name + ".state");
+        juce::MemoryBlock state;
+        ASSERT_TRUE (file.loadFileAsData (state)) << file.getFullPathName();
+        ASSERT_GT (state.getSize(), 9u);
 
-    expectRestoresTheSettings (state);
+        expectRestoresTheSettings (state);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P (Bundles, PluginFormat,
-                          ::testing::Values (FormatCase { "VST3", TALVO_VST3_BUNDLE }, FormatCase { "LV2", TALVO_LV2_BUNDLE }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Bundles, PluginFormat, TALVO_BOTH_FORMATS);

@@ -1,8 +1,10 @@
 # Validates the built LV2 bundle's Turtle files against the LV2 vocabularies with lv2_validate
 # (Debian's lv2-dev, which runs sord_validate from sordi). Fails on every error or warning except
-# the ones listed below, each of which must match exactly.
+# the ones listed below, each of which must match exactly. With PRESET_BUNDLE_DIR, the factory
+# presets' bundle is read along with the plug-in's (its presets name the plug-in and its state key).
 #
-#   cmake -DLV2_VALIDATE=<lv2_validate> -DBUNDLE_DIR=<path to TALVO.lv2> -DPLUGIN_URI=<URI> -P ValidateLv2Bundle.cmake
+#   cmake -DLV2_VALIDATE=<lv2_validate> -DBUNDLE_DIR=<path to TALVO.lv2> -DPLUGIN_URI=<URI>
+#         [-DPRESET_BUNDLE_DIR=<path to TALVO-presets.lv2>] -P ValidateLv2Bundle.cmake
 
 cmake_minimum_required(VERSION 3.22)
 
@@ -24,6 +26,15 @@ file(GLOB ttl_files "${BUNDLE_DIR}/*.ttl")
 list(LENGTH ttl_files num_files)
 if(num_files LESS 3)
     message(FATAL_ERROR "expected manifest.ttl, dsp.ttl and ui.ttl in ${BUNDLE_DIR}, found: ${ttl_files}")
+endif()
+if(PRESET_BUNDLE_DIR)
+    foreach(name IN ITEMS manifest.ttl presets.ttl)
+        if(NOT EXISTS "${PRESET_BUNDLE_DIR}/${name}")
+            message(FATAL_ERROR "${PRESET_BUNDLE_DIR}/${name} is missing")
+        endif()
+        list(APPEND ttl_files "${PRESET_BUNDLE_DIR}/${name}")
+    endforeach()
+    list(LENGTH ttl_files num_files)
 endif()
 
 execute_process(COMMAND "${LV2_VALIDATE}" ${ttl_files}

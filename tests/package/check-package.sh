@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: built by scripts/package.sh from this Release build,
 # listed (exactly the promised files), unpacked with dpkg-deb -x, and the plug-ins in it loaded
-# through JUCE's VST3 and LV2 hosting to process audio (the format tests, pointed at the
-# unpacked bundles); talvo-render from it renders a response plot.
+# through JUCE's VST3 and LV2 hosting to process audio, to match the contract with saved sessions
+# and to load the packaged factory presets (the format tests, pointed at the unpacked files);
+# talvo-render from it renders a response plot.
 #   check-package.sh BUILD_DIR FORMAT_TESTS_PROGRAM
 set -euo pipefail
 build="$(cd "$1" && pwd)"
@@ -20,8 +21,13 @@ grep -q "scripts/run.sh" <<< "$message" || fail "the refusal does not say how to
 deb=$(scripts/package.sh "$build" | tail -n 1)
 [ -f "$deb" ] || fail "no package written ($deb)"
 
-expected="./usr/bin/talvo
+# Every file, listed in byte order (names with spaces included: the VST3 preset folder's vendor
+# name and the presets' names).
+expected=$(LC_ALL=C sort <<'LIST'
+./usr/bin/talvo
 ./usr/bin/talvo-render
+./usr/lib/lv2/TALVO-presets.lv2/manifest.ttl
+./usr/lib/lv2/TALVO-presets.lv2/presets.ttl
 ./usr/lib/lv2/TALVO.lv2/dsp.ttl
 ./usr/lib/lv2/TALVO.lv2/libTALVO.so
 ./usr/lib/lv2/TALVO.lv2/manifest.ttl
@@ -34,8 +40,21 @@ expected="./usr/bin/talvo
 ./usr/share/icons/hicolor/256x256/apps/talvo.png
 ./usr/share/lintian/overrides/talvo
 ./usr/share/man/man1/talvo-render.1.gz
-./usr/share/man/man1/talvo.1.gz"
-files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
+./usr/share/man/man1/talvo.1.gz
+./usr/share/vst3/presets/Talvo Audio/TALVO/Air on Top.vstpreset
+./usr/share/vst3/presets/Talvo Audio/TALVO/Bass Warmth.vstpreset
+./usr/share/vst3/presets/Talvo Audio/TALVO/Driven Analog.vstpreset
+./usr/share/vst3/presets/Talvo Audio/TALVO/Drum Bus Colour.vstpreset
+./usr/share/vst3/presets/Talvo Audio/TALVO/Flat.vstpreset
+./usr/share/vst3/presets/Talvo Audio/TALVO/Gentle Tilt Down.vstpreset
+./usr/share/vst3/presets/Talvo Audio/TALVO/Gentle Tilt Up.vstpreset
+./usr/share/vst3/presets/Talvo Audio/TALVO/Just the Saturation.vstpreset
+./usr/share/vst3/presets/Talvo Audio/TALVO/Tame Harsh Top.vstpreset
+./usr/share/vst3/presets/Talvo Audio/TALVO/Vocal Presence.vstpreset
+LIST
+)
+# dpkg-deb -c: permissions, owner, size, date, time, then the path (which may hold spaces).
+files=$(dpkg-deb -c "$deb" | grep -v '^d' | sed -E 's/^([^ ]+ +){5}//' | LC_ALL=C sort)
 if [ "$files" != "$expected" ]; then
     diff <(echo "$expected") <(echo "$files") >&2 || true
     fail "the package's files differ from the promised list (< promised, > packaged)"
@@ -58,14 +77,17 @@ dpkg-deb -x "$deb" "$unpacked"
 
 log="$unpacked/format-tests.log"
 if ! TALVO_VST3_BUNDLE="$unpacked/usr/lib/vst3/TALVO.vst3" TALVO_LV2_BUNDLE="$unpacked/usr/lib/lv2/TALVO.lv2" \
-    "$format_tests" --gtest_filter='*PluginFormat.ListsTheEightParametersAsAHostShowsThem*:*PluginFormat.ProcessesLikeTheInProcessProcessorWithTheSameLatency*' \
+    TALVO_VST3_PRESETS="$unpacked/usr/share/vst3/presets" TALVO_LV2_PRESET_BUNDLE="$unpacked/usr/lib/lv2/TALVO-presets.lv2" \
+    "$format_tests" --gtest_filter='*PluginFormat.ListsTheEightParametersAsAHostShowsThem*:*PluginFormat.ProcessesLikeTheInProcessProcessorWithTheSameLatency*:*FactoryPresetFiles.*:*HostContract.*' \
     > "$log" 2>&1; then
     cat "$log" >&2
     fail "the packaged plug-ins failed the format tests"
 fi
 cat "$log"
-# Both formats came from the unpacked package, and all four tests ran.
+# Both formats and both kinds of preset came from the unpacked package, and all ten tests ran.
 grep -q "loading $unpacked/usr/lib/vst3/TALVO.vst3" "$log" || fail "the VST3 was not loaded from the package"
 grep -q "loading $unpacked/usr/lib/lv2/TALVO.lv2" "$log" || fail "the LV2 was not loaded from the package"
-grep -q "\[  PASSED  \] 4 tests" "$log" || fail "expected four passing format tests"
+grep -q "presets from $unpacked/usr/share/vst3/presets" "$log" || fail "the VST3 presets were not read from the package"
+grep -q "presets from $unpacked/usr/lib/lv2/TALVO-presets.lv2" "$log" || fail "the LV2 presets were not read from the package"
+grep -q "\[  PASSED  \] 10 tests" "$log" || fail "expected ten passing format tests"
 echo "package check: $deb passed"

@@ -24,6 +24,8 @@ RenderOptions RenderOptions::parse (const juce::StringArray& args, juce::String&
             options.settings.add (needValue (i, arg));
         else if (arg == "--state")
             options.stateFile = needValue (i, arg);
+        else if (arg == "--preset")
+            options.preset = needValue (i, arg);
         else if (arg == "--save-state")
             options.saveStateFile = needValue (i, arg);
         else if (arg == "--plot")
@@ -55,6 +57,8 @@ RenderOptions RenderOptions::parse (const juce::StringArray& args, juce::String&
             options.verbose = true;
         else if (arg == "--list")
             options.mode = Mode::list;
+        else if (arg == "--list-presets")
+            options.mode = Mode::listPresets;
         else if (arg == "--help" || arg == "-h")
             options.mode = Mode::help;
         else if (arg == "--version")
@@ -67,6 +71,13 @@ RenderOptions RenderOptions::parse (const juce::StringArray& args, juce::String&
 
     if (error.isNotEmpty() || options.mode != Mode::render)
         return options;
+
+    // Both set every parameter: one of them would silently undo the other.
+    if (options.preset.isNotEmpty() && options.stateFile.isNotEmpty())
+    {
+        error = "--preset and --state each set every parameter: give one of them";
+        return options;
+    }
 
     if (options.inputs.isEmpty() && options.plotFile.isEmpty())
         error = "no input file given (see --help)";
@@ -85,11 +96,14 @@ juce::String RenderOptions::usage()
            "  talvo-render IN1 IN2 ... -o FOLDER [opts]  render several files into a folder\n"
            "  talvo-render --plot FILE.png [--set ...]   draw the response of a setting\n"
            "  talvo-render --list                        list the parameters\n"
+           "  talvo-render --list-presets                list the factory presets and their values\n"
            "  talvo-render --demo FOLDER                 render the built-in demo\n"
            "  talvo-render --version                     print the plug-in's name and version\n"
            "\n"
            "Options:\n"
            "  --set ID=VALUE      set a parameter (plain value: dB, %, on/off); repeatable\n"
+           "  --preset NAME       start from a factory preset (see --list-presets); --set\n"
+           "                      options then change single parameters\n"
            "  --state FILE        start from a saved plug-in state\n"
            "  --save-state FILE   write the state that was used\n"
            "  --tail              append the plug-in's tail (0.45 s) to each output\n"

@@ -9,6 +9,7 @@ struct RenderOptions
     {
         render,
         list,
+        listPresets,
         demo,
         help,
         version
@@ -25,8 +26,9 @@ struct RenderOptions
     Mode mode = Mode::render;
     juce::StringArray inputs;
     juce::String output;          // file for one input, folder for several
-    juce::StringArray settings;   // "ID=VALUE", applied after --state
+    juce::StringArray settings;   // "ID=VALUE", applied after --state or --preset
     juce::String stateFile;
+    juce::String preset;          // a factory preset's name
     juce::String saveStateFile;
     juce::String plotFile;
     juce::String demoFolder;

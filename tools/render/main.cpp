@@ -5,6 +5,7 @@
 #include "ParameterSettings.h"
 #include "RenderOptions.h"
 #include "ResponsePlot.h"
+#include "plugin/FactoryPresets.h"
 #include "plugin/ParameterIds.h"
 #include "plugin/Processor.h"
 #include "plugin/ProjectInfo.h"
@@ -87,6 +88,19 @@ juce::Result writeFileAtomically (const juce::File& file, const juce::MemoryBloc
         return juce::Result::fail ("cannot write '" + file.getFullPathName() + "'");
     }
     return juce::Result::ok();
+}
+
+// Each factory preset's name, then its eight values as the plug-in shows them.
+juce::String describePresets()
+{
+    juce::String text;
+    for (const auto& preset : FactoryPresets::all())
+    {
+        Processor processor;
+        FactoryPresets::apply (preset, processor.getAppState().parameters);
+        text << preset.name << "\n  " << ParameterSettings::describeValues (processor) << "\n";
+    }
+    return text;
 }
 
 juce::File resolve (const juce::String& path) { return juce::File::getCurrentWorkingDirectory().getChildFile (path); }
@@ -264,6 +278,11 @@ int main (int argc, char* argv[])
         std::fputs (ParameterSettings::describeAll (settings).toRawUTF8(), stdout);
         return finish (0);
     }
+    if (options.mode == RenderOptions::Mode::listPresets)
+    {
+        std::fputs (describePresets().toRawUTF8(), stdout);
+        return finish (0);
+    }
 
     if (options.stateFile.isNotEmpty())
         if (const auto loaded = loadState (resolve (options.stateFile), settings); loaded.failed())
@@ -271,6 +290,18 @@ int main (int argc, char* argv[])
             error (loaded.getErrorMessage());
             return finish (1);
         }
+
+    if (options.preset.isNotEmpty())
+    {
+        const auto* preset = FactoryPresets::find (options.preset);
+        if (preset == nullptr)
+        {
+            error ("unknown preset '" + options.preset + "'; the factory presets are: "
+                   + FactoryPresets::names().joinIntoString (", "));
+            return finish (1);
+        }
+        FactoryPresets::apply (*preset, settings.getAppState().parameters);
+    }
 
     for (const auto& text : options.settings)
     {

@@ -159,13 +159,13 @@ TEST_F (InfoDialogContentFixture, TextFieldsReadAsPlainText)
                "support@talvo-audio.invalid\n\nAll rights reserved.\nCopyright (c) 2026 Talvo Audio");
 }
 
-// "TALVO" on the first line in the larger bold size, "V1.1.1" below it in the smaller one.
+// "TALVO" on the first line in the larger bold size, "V1.2.0" below it in the smaller one.
 TEST_F (InfoDialogContentFixture, TitleShowsNameOverVersionInTwoSizes)
 {
     auto content = makeContent();
     auto& field = child<juce::TextEditor> (*content, title);
 
-    EXPECT_EQ (field.getText(), "TALVO\nV1.1.1");
+    EXPECT_EQ (field.getText(), "TALVO\nV1.2.0");
     EXPECT_FLOAT_EQ (field.getFont().getHeight(), 13.2f);
     EXPECT_TRUE (field.getFont().isBold());
 
