@@ -36,22 +36,22 @@ DesignAngle designAngle (double sampleRate, double frequency) noexcept
     return { std::cos (omega), std::sin (omega) };
 }
 
-Biquad makeLowShelf (double sampleRate, double frequency, double q, double gainFactor) noexcept
+BiquadSet::Coefficients makeLowShelf (double sampleRate, double frequency, double q, double gainFactor) noexcept
 {
     return makeLowShelfAt (designAngle (sampleRate, frequency), q, gainFactor);
 }
 
-Biquad makeHighShelf (double sampleRate, double frequency, double q, double gainFactor) noexcept
+BiquadSet::Coefficients makeHighShelf (double sampleRate, double frequency, double q, double gainFactor) noexcept
 {
     return makeHighShelfAt (designAngle (sampleRate, frequency), q, gainFactor);
 }
 
-Biquad makePeak (double sampleRate, double frequency, double q, double gainFactor) noexcept
+BiquadSet::Coefficients makePeak (double sampleRate, double frequency, double q, double gainFactor) noexcept
 {
     return makePeakAt (designAngle (sampleRate, frequency), q, gainFactor);
 }
 
-Biquad makeLowShelfAt (const DesignAngle& angle, double q, double gainFactor) noexcept
+BiquadSet::Coefficients makeLowShelfAt (const DesignAngle& angle, double q, double gainFactor) noexcept
 {
     const auto [A, cosw, sinw] = designInputs (angle, gainFactor);
     const auto aminus1 = A - 1.0;
@@ -67,7 +67,7 @@ Biquad makeLowShelfAt (const DesignAngle& angle, double q, double gainFactor) no
              aplus1 + aminus1TimesCos - beta };
 }
 
-Biquad makeHighShelfAt (const DesignAngle& angle, double q, double gainFactor) noexcept
+BiquadSet::Coefficients makeHighShelfAt (const DesignAngle& angle, double q, double gainFactor) noexcept
 {
     const auto [A, cosw, sinw] = designInputs (angle, gainFactor);
     const auto aminus1 = A - 1.0;
@@ -83,7 +83,7 @@ Biquad makeHighShelfAt (const DesignAngle& angle, double q, double gainFactor) n
              aplus1 - aminus1TimesCos - beta };
 }
 
-Biquad makePeakAt (const DesignAngle& angle, double q, double gainFactor) noexcept
+BiquadSet::Coefficients makePeakAt (const DesignAngle& angle, double q, double gainFactor) noexcept
 {
     const auto [A, cosw, sinw] = designInputs (angle, gainFactor);
     const auto alpha = sinw / (q * 2.0);
@@ -92,10 +92,5 @@ Biquad makePeakAt (const DesignAngle& angle, double q, double gainFactor) noexce
     const auto alphaOverA = alpha / A;
 
     return { 1.0 + alphaTimesA, c2, 1.0 - alphaTimesA, 1.0 + alphaOverA, c2, 1.0 - alphaOverA };
-}
-
-void assignCoefficients (FilterSet& set, const Biquad& biquad) noexcept
-{
-    set.setCoefficients (biquad);
 }
 }

@@ -14,12 +14,6 @@ namespace AudioUtils
     // Floor applied to a gain factor before it enters a biquad design.
     constexpr double minimumDesignGain = 1.0e-15;
 
-    // One second-order IIR section per channel, all with the same coefficients (double).
-    using FilterSet = BiquadSet;
-
-    // Raw biquad coefficients b0, b1, b2, a0, a1, a2 (not yet divided by a0).
-    using Biquad = BiquadSet::Coefficients;
-
     // 10^(dB/20) in single precision; exactly 0 at or below defaultMinusInfinitydB.
     float decibelsToGain (float decibels) noexcept;
 
@@ -29,9 +23,9 @@ namespace AudioUtils
     // Audio EQ Cookbook designs (shelves in their Q form), computed in double precision. The
     // frequency is floored at 2 Hz and the gain factor at minimumDesignGain. At a gain factor of
     // 1 each is an exact pass-through.
-    Biquad makeLowShelf (double sampleRate, double frequency, double q, double gainFactor) noexcept;
-    Biquad makeHighShelf (double sampleRate, double frequency, double q, double gainFactor) noexcept;
-    Biquad makePeak (double sampleRate, double frequency, double q, double gainFactor) noexcept;
+    BiquadSet::Coefficients makeLowShelf (double sampleRate, double frequency, double q, double gainFactor) noexcept;
+    BiquadSet::Coefficients makeHighShelf (double sampleRate, double frequency, double q, double gainFactor) noexcept;
+    BiquadSet::Coefficients makePeak (double sampleRate, double frequency, double q, double gainFactor) noexcept;
 
     // cos and sin of a design's angular frequency, 2 pi f / fs with f floored at 2 Hz. A filter
     // that glides is redesigned every few samples at the same frequency, so it works these out
@@ -42,11 +36,7 @@ namespace AudioUtils
     };
     DesignAngle designAngle (double sampleRate, double frequency) noexcept;
 
-    Biquad makeLowShelfAt (const DesignAngle& angle, double q, double gainFactor) noexcept;
-    Biquad makeHighShelfAt (const DesignAngle& angle, double q, double gainFactor) noexcept;
-    Biquad makePeakAt (const DesignAngle& angle, double q, double gainFactor) noexcept;
-
-    // Gives every channel section of the set the design, normalised by a0, from its next sample
-    // on; the sections keep their state.
-    void assignCoefficients (FilterSet& set, const Biquad& biquad) noexcept;
+    BiquadSet::Coefficients makeLowShelfAt (const DesignAngle& angle, double q, double gainFactor) noexcept;
+    BiquadSet::Coefficients makeHighShelfAt (const DesignAngle& angle, double q, double gainFactor) noexcept;
+    BiquadSet::Coefficients makePeakAt (const DesignAngle& angle, double q, double gainFactor) noexcept;
 }

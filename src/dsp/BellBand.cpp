@@ -39,27 +39,22 @@ void BellBand::update (float value) noexcept
 {
     const auto boosting = value > 0.0f;
     const auto q = boosting ? tuning.boostQ : tuning.cutQ;
-    AudioUtils::assignCoefficients (
-        mainSet, AudioUtils::makePeakAt (centreAngle, q, AudioUtils::decibelsToDesignGain (value)));
+    mainSet.setCoefficients (AudioUtils::makePeakAt (centreAngle, q, AudioUtils::decibelsToDesignGain (value)));
 
     if (! boosting)
         return;
 
     const auto companionGain = AudioUtils::decibelsToDesignGain (-tuning.companionGainRatio * value);
-    AudioUtils::assignCoefficients (
-        lowCompanionSet,
-        AudioUtils::makePeakAt (lowCompanionAngle, tuning.companionQ, companionGain));
-    AudioUtils::assignCoefficients (
-        highCompanionSet,
-        AudioUtils::makePeakAt (highCompanionAngle, tuning.companionQ, companionGain));
+    lowCompanionSet.setCoefficients (AudioUtils::makePeakAt (lowCompanionAngle, tuning.companionQ, companionGain));
+    highCompanionSet.setCoefficients (AudioUtils::makePeakAt (highCompanionAngle, tuning.companionQ, companionGain));
 }
 
 void BellBand::run (juce::dsp::AudioBlock<float>& block, float value) noexcept
 {
     if (value > 0.0f)
-        AudioUtils::FilterSet::processChain (block, mainSet, lowCompanionSet, highCompanionSet);
+        BiquadSet::processChain (block, mainSet, lowCompanionSet, highCompanionSet);
     else
-        FilterStepCore::run (mainSet, block);
+        mainSet.process (block);
 }
 
 void BellBand::resetSets (size_t numChannels) noexcept

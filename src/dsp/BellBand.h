@@ -38,9 +38,9 @@ private:
     void resetSets (size_t numChannels = std::numeric_limits<size_t>::max()) noexcept;
 
     FilterStepCore core;
-    AudioUtils::FilterSet mainSet;
-    AudioUtils::FilterSet lowCompanionSet;
-    AudioUtils::FilterSet highCompanionSet;
+    BiquadSet mainSet;
+    BiquadSet lowCompanionSet;
+    BiquadSet highCompanionSet;
     AudioUtils::DesignAngle centreAngle, lowCompanionAngle, highCompanionAngle;
     const Tuning tuning;
 };

@@ -100,10 +100,4 @@ struct FilterStepCore
     }
 
     void reset() noexcept { gate.reset(); }
-
-    // Runs one filter set over a stretch of the block in place.
-    static void run (AudioUtils::FilterSet& set, juce::dsp::AudioBlock<float>& block) noexcept
-    {
-        set.process (block);
-    }
 };

@@ -20,7 +20,7 @@ void HiShelfStep::process (juce::AudioBuffer<float>& buffer)
 {
     core.process (
         buffer, nullptr, [this] (float value) { updateFilter (value); },
-        [this] (juce::dsp::AudioBlock<float>& block, float) { FilterStepCore::run (mainSet, block); },
+        [this] (juce::dsp::AudioBlock<float>& block, float) { mainSet.process (block); },
         [this] (size_t numChannels) { mainSet.reset (numChannels); });
 }
 
@@ -35,6 +35,5 @@ double HiShelfStep::getTailLengthSeconds() const { return 0.2; }
 void HiShelfStep::updateFilter (float value)
 {
     const auto q = value > 0.0f ? boostQ : cutQ;
-    AudioUtils::assignCoefficients (
-        mainSet, AudioUtils::makeHighShelfAt (angle, q, AudioUtils::decibelsToDesignGain (value)));
+    mainSet.setCoefficients (AudioUtils::makeHighShelfAt (angle, q, AudioUtils::decibelsToDesignGain (value)));
 }

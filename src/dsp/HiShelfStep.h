@@ -23,7 +23,7 @@ public:
 
 private:
     FilterStepCore core;
-    AudioUtils::FilterSet mainSet;
+    BiquadSet mainSet;
     AudioUtils::DesignAngle angle;
     const double frequency = 12000.0;
     const double boostQ = 1.0;

@@ -25,7 +25,7 @@ void LowShelfStep::process (juce::AudioBuffer<float>& buffer)
 {
     core.process (
         buffer, &LowShelfStep::mapTarget, [this] (float value) { updateFilter (value); },
-        [this] (juce::dsp::AudioBlock<float>& block, float) { FilterStepCore::run (mainSet, block); },
+        [this] (juce::dsp::AudioBlock<float>& block, float) { mainSet.process (block); },
         [this] (size_t numChannels) { mainSet.reset (numChannels); });
 }
 
@@ -40,6 +40,5 @@ double LowShelfStep::getTailLengthSeconds() const { return 0.45; }
 void LowShelfStep::updateFilter (float value)
 {
     const auto q = value > 0.0f ? boostQ : cutQ;
-    AudioUtils::assignCoefficients (
-        mainSet, AudioUtils::makeLowShelfAt (angle, q, AudioUtils::decibelsToDesignGain (value)));
+    mainSet.setCoefficients (AudioUtils::makeLowShelfAt (angle, q, AudioUtils::decibelsToDesignGain (value)));
 }

@@ -28,7 +28,7 @@ public:
 
 private:
     FilterStepCore core;
-    AudioUtils::FilterSet mainSet;
+    BiquadSet mainSet;
     AudioUtils::DesignAngle angle;
     const double frequency = 80.0;
     const double boostQ = 2.2;

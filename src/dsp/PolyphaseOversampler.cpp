@@ -7,12 +7,9 @@ namespace
 {
     using Float4 = SimdBatch::Float4;
 
-    // The designs here have two to four sections per branch; up to eight are supported.
-    constexpr size_t maximumSections = 8;
-
-    // The half-band stages as juce::dsp::Oversampling designs them at maximum quality: stage n has
-    // transition widths 0.10 (up) and 0.12 (down), halved for the first stage, and stopbands of
-    // -90 and -75 dB, 10 dB higher per stage.
+    // The two half-band stages: stage n has transition widths 0.10 (up) and 0.12 (down), halved
+    // for the first stage, and stopbands of -90 and -75 dB, 10 dB higher per stage (the designs
+    // of juce::dsp::Oversampling at its maximum quality, as the tests check).
     float upTransitionWidth (int stage) noexcept { return 0.10f * (stage == 0 ? 0.5f : 1.0f); }
     float downTransitionWidth (int stage) noexcept { return 0.12f * (stage == 0 ? 0.5f : 1.0f); }
     float upStopband (int stage) noexcept { return -90.0f + 10.0f * static_cast<float> (stage); }
@@ -32,10 +29,9 @@ namespace
     }
 
 
-    // The cascaded sections of both branches, numSections of them: each section
-    // y = c x + s; s = x - c y, as the allpass sections of juce::dsp::Oversampling compute it.
-    template <size_t numSections>
-    inline Float4 runSections (Float4 x, const Float4* coefficients, Float4* states) noexcept
+    // The cascaded sections of both branches: each section y = c x + s; s = x - c y, as the
+    // allpass sections of juce::dsp::Oversampling compute it.
+    inline Float4 runSections (Float4 x, const Float4* coefficients, Float4* states, size_t numSections) noexcept
     {
         for (size_t n = 0; n < numSections; ++n)
         {
@@ -46,16 +42,47 @@ namespace
         return x;
     }
 
-    template <size_t numSections>
-    void upsamplePair (const float* a, const float* b, float* outA, float* outB, size_t numSamples,
-                       const Float4* coefficients, Float4* pairStates) noexcept
+    // The kernels below take their section count as a template argument, so that the states stay
+    // in registers across the samples; with 0 they take it at run time instead and work on the
+    // states where they are kept. The designs here have two to four sections per branch; counts up
+    // to six get their own kernels, any other count the run-time one.
+    template <size_t fixedSections>
+    struct SectionStates
     {
-        Float4 states[numSections];
-        std::copy (pairStates, pairStates + numSections, states);
+        SectionStates (Float4* kept, size_t count) noexcept : where (kept), numSections (fixedSections > 0 ? fixedSections : count)
+        {
+            if constexpr (fixedSections > 0)
+                std::copy (kept, kept + fixedSections, local);
+        }
+
+        ~SectionStates()
+        {
+            if constexpr (fixedSections > 0)
+                std::copy (local, local + fixedSections, where);
+        }
+
+        Float4* data() noexcept
+        {
+            if constexpr (fixedSections > 0)
+                return local;
+            else
+                return where;
+        }
+
+        Float4 local[fixedSections > 0 ? fixedSections : 1];
+        Float4* where;
+        const size_t numSections;
+    };
+
+    template <size_t fixedSections>
+    void upsamplePair (const float* a, const float* b, float* outA, float* outB, size_t numSamples,
+                       const Float4* coefficients, Float4* pairStates, size_t numSections) noexcept
+    {
+        SectionStates<fixedSections> states (pairStates, numSections);
 
         for (size_t i = 0; i < numSamples; ++i)
         {
-            const auto y = runSections<numSections> (loadPair (a[i], b[i]), coefficients, states);
+            const auto y = runSections (loadPair (a[i], b[i]), coefficients, states.data(), states.numSections);
             alignas (16) float lanes[4];
             y.store_aligned (lanes);
             outA[2 * i] = lanes[0];
@@ -63,20 +90,17 @@ namespace
             outB[2 * i] = lanes[2];
             outB[2 * i + 1] = lanes[3];
         }
-
-        std::copy (states, states + numSections, pairStates);
     }
 
     // Downsamples one pair: lanes 0 and 2 of the result are the outputs, the mean of the direct
     // branch's output and the delayed branch's previous one. With a delay, the Thiran allpass
     // follows in the same loop.
-    template <size_t numSections, bool withDelay>
+    template <size_t fixedSections, bool withDelay>
     void downsamplePair (const float* a, const float* b, float* outA, float* outB, size_t numSamples,
-                         const Float4* coefficients, Float4* pairStates, Float4& lastDelayed,
+                         const Float4* coefficients, Float4* pairStates, size_t numSections, Float4& lastDelayed,
                          Float4 delayAlpha, Float4& delayInput, Float4& delayOutput) noexcept
     {
-        Float4 states[numSections];
-        std::copy (pairStates, pairStates + numSections, states);
+        SectionStates<fixedSections> states (pairStates, numSections);
         auto previous = lastDelayed;
         auto dx = delayInput;
         auto dy = delayOutput;
@@ -85,7 +109,7 @@ namespace
         for (size_t i = 0; i < numSamples; ++i)
         {
             alignas (16) const float in[4] = { a[2 * i], a[2 * i + 1], b[2 * i], b[2 * i + 1] };
-            const auto y = runSections<numSections> (Float4::load_aligned (in), coefficients, states);
+            const auto y = runSections (Float4::load_aligned (in), coefficients, states.data(), states.numSections);
 
             // The delayed branch's previous output moves from lanes 1 and 3 into lanes 0 and 2.
             const auto delayed = xsimd::swizzle (previous, xsimd::batch_constant<xsimd::batch<uint32_t, SimdBatch::Arch>, 1, 0, 3, 2> {});
@@ -106,53 +130,110 @@ namespace
             outB[i] = lanes[2];
         }
 
-        std::copy (states, states + numSections, pairStates);
         lastDelayed = previous;
         delayInput = dx;
         delayOutput = dy;
     }
 
-    using UpFunction = void (*) (const float*, const float*, float*, float*, size_t, const Float4*, Float4*) noexcept;
-    using DownFunction = void (*) (const float*, const float*, float*, float*, size_t, const Float4*, Float4*, Float4&,
-                                   Float4, Float4&, Float4&) noexcept;
+    using UpFunction = void (*) (const float*, const float*, float*, float*, size_t, const Float4*, Float4*, size_t) noexcept;
+    using DownFunction = void (*) (const float*, const float*, float*, float*, size_t, const Float4*, Float4*, size_t,
+                                   Float4&, Float4, Float4&, Float4&) noexcept;
 
-    template <size_t... counts>
-    UpFunction upFor (size_t numSections, std::index_sequence<counts...>) noexcept
+    UpFunction upFor (size_t numSections) noexcept
     {
-        UpFunction result = nullptr;
-        ((result = (numSections == counts + 1 ? &upsamplePair<counts + 1> : result)), ...);
-        return result;
+        switch (numSections)
+        {
+            case 1: return &upsamplePair<1>;
+            case 2: return &upsamplePair<2>;
+            case 3: return &upsamplePair<3>;
+            case 4: return &upsamplePair<4>;
+            case 5: return &upsamplePair<5>;
+            case 6: return &upsamplePair<6>;
+            default: return &upsamplePair<0>;
+        }
     }
 
-    template <bool withDelay, size_t... counts>
-    DownFunction downFor (size_t numSections, std::index_sequence<counts...>) noexcept
+    template <bool withDelay>
+    DownFunction downFor (size_t numSections) noexcept
     {
-        DownFunction result = nullptr;
-        ((result = (numSections == counts + 1 ? &downsamplePair<counts + 1, withDelay> : result)), ...);
-        return result;
+        switch (numSections)
+        {
+            case 1: return &downsamplePair<1, withDelay>;
+            case 2: return &downsamplePair<2, withDelay>;
+            case 3: return &downsamplePair<3, withDelay>;
+            case 4: return &downsamplePair<4, withDelay>;
+            case 5: return &downsamplePair<5, withDelay>;
+            case 6: return &downsamplePair<6, withDelay>;
+            default: return &downsamplePair<0, withDelay>;
+        }
     }
 
+    // The delay of a half-band stage's pair of allpass paths at low frequencies: the phase delay,
+    // at a ten-thousandth of the sample rate, of the single IIR filter that the two paths summed
+    // are. Worked out in single precision as juce::dsp::Oversampling works it out, so that the
+    // latency, and the fractional delay that makes it whole, come out the same to the bit.
+    float lowFrequencyDelay (const juce::dsp::FilterDesign<float>::IIRPolyphaseAllpassStructure& structure)
+    {
+        using Polynomial = juce::dsp::Polynomial<float>;
+        constexpr auto one = 1.0f;
+        Polynomial numerator1 ({ one }), denominator1 ({ one }), numerator2 ({ one }), denominator2 ({ one });
+
+        auto multiply = [] (Polynomial& numerator, Polynomial& denominator, const juce::dsp::IIR::Coefficients<float>& section)
+        {
+            const auto* c = section.getRawCoefficients();
+            if (section.getFilterOrder() == 1)
+            {
+                numerator = numerator.getProductWith (Polynomial ({ c[0], c[1] }));
+                denominator = denominator.getProductWith (Polynomial ({ one, c[2] }));
+            }
+            else
+            {
+                numerator = numerator.getProductWith (Polynomial ({ c[0], c[1], c[2] }));
+                denominator = denominator.getProductWith (Polynomial ({ one, c[3], c[4] }));
+            }
+        };
+        for (auto* section : structure.directPath)
+            multiply (numerator1, denominator1, *section);
+        for (auto* section : structure.delayedPath)
+            multiply (numerator2, denominator2, *section);
+
+        auto numerator = numerator1.getProductWith (denominator2).getSumWith (numerator2.getProductWith (denominator1));
+        auto denominator = denominator1.getProductWith (denominator2);
+
+        juce::dsp::IIR::Coefficients<float> combined;
+        combined.coefficients.clear();
+        const auto inversion = one / denominator[0];
+        for (int i = 0; i <= numerator.getOrder(); ++i)
+            combined.coefficients.add (numerator[i] * inversion);
+        for (int i = 1; i <= denominator.getOrder(); ++i)
+            combined.coefficients.add (denominator[i] * inversion);
+
+        constexpr double frequency = 0.0001;
+        return static_cast<float> (-combined.getPhaseForFrequency (frequency, 1.0) / (frequency * juce::MathConstants<double>::twoPi));
+    }
 }
 
 void PolyphaseOversampler::Branches::design (float transitionWidth, float stopbandDecibels)
 {
     auto structure = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (
         transitionWidth, stopbandDecibels);
+    delay = lowFrequencyDelay (structure);
 
     // As juce::dsp::Oversampling lists them: the direct path's sections, then the delayed path's
     // after its pure delay (which is the interleaving of the outputs).
+    // Each section is a first-order allpass whose one coefficient comes first.
     std::vector<float> direct, delayed;
-    for (auto* section : structure.directPath)
-        direct.push_back (section->coefficients.getReference (0));
+    for (const auto* section : structure.directPath)
+        direct.push_back (*section->getRawCoefficients());
     for (int i = 1; i < structure.delayedPath.size(); ++i)
-        delayed.push_back (structure.delayedPath.getObjectPointer (i)->coefficients.getReference (0));
+        delayed.push_back (*structure.delayedPath.getUnchecked (i)->getRawCoefficients());
 
     // Oversampling splits its list into ceil (n / 2) direct and floor (n / 2) delayed sections.
     [[maybe_unused]] const auto total = direct.size() + delayed.size();
     jassert (direct.size() == total - total / 2);
 
     numSections = std::max (direct.size(), delayed.size());
-    jassert (numSections >= 1 && numSections <= maximumSections);
+    kept.assign (numSections + 3, Float4 (0.0f));
 
     coefficients.clear();
     for (size_t n = 0; n < numSections; ++n)
@@ -192,10 +273,12 @@ void PolyphaseOversampler::prepare (const juce::dsp::ProcessSpec& spec)
     }
     spareChannel.assign (maximumBlock * factor, 0.0f);
 
-    // The latency and its compensation, worked out as juce::dsp::Oversampling and its
-    // DelayLine<float, Thiran> do.
-    juce::dsp::Oversampling<float> reference (1, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
-    const auto uncompensated = reference.getLatencyInSamples();
+    // The latency at the host rate: each stage's delay (at its own rate, so divided by the
+    // oversampling factor reached after it), then made whole with a fractional delay, worked out
+    // as juce::dsp::Oversampling and its DelayLine<float, Thiran> do.
+    auto uncompensated = 0.0f;
+    for (int n = 0, order = 2; n < 2; ++n, order *= 2)
+        uncompensated += (stages[n].up.delay + stages[n].down.delay) / static_cast<float> (order);
     auto fraction = 1.0f - (uncompensated - std::floor (uncompensated));
     if (juce::approximatelyEqual (fraction, 1.0f))
         fraction = 0.0f;
@@ -266,7 +349,7 @@ void PolyphaseOversampler::upsample (Stage& stage, const juce::dsp::AudioBlock<c
 {
     const auto numSamples = input.getNumSamples();
     const auto numSections = stage.up.numSections;
-    const auto run = upFor (numSections, std::make_index_sequence<maximumSections> {});
+    const auto run = upFor (numSections);
 
     for (size_t pair = 0; 2 * pair < numChannelsToRun; ++pair)
     {
@@ -279,11 +362,11 @@ void PolyphaseOversampler::upsample (Stage& stage, const juce::dsp::AudioBlock<c
         auto* outB = single ? spareChannel.data() : stage.buffer.getWritePointer (static_cast<int> (first + 1));
         auto* states = stage.up.states.data() + pair * numSections;
 
-        Float4 kept[maximumSections];
+        auto* kept = stage.up.kept.data();
         if (keepSecond)
             std::copy (states, states + numSections, kept);
 
-        run (a, b, outA, outB, numSamples, stage.up.coefficients.data(), states);
+        run (a, b, outA, outB, numSamples, stage.up.coefficients.data(), states, numSections);
 
         if (keepSecond)
             for (size_t n = 0; n < numSections; ++n)
@@ -300,8 +383,7 @@ void PolyphaseOversampler::downsample (Stage& stage, const juce::dsp::AudioBlock
     const auto numChannelsToRun = output.getNumChannels();
     const auto numSections = stage.down.numSections;
     const bool withDelay = lastStage && delaying;
-    const auto run = withDelay ? downFor<true> (numSections, std::make_index_sequence<maximumSections> {})
-                               : downFor<false> (numSections, std::make_index_sequence<maximumSections> {});
+    const auto run = withDelay ? downFor<true> (numSections) : downFor<false> (numSections);
     const Float4 alpha (delayAlpha);
     Float4 unusedInput (0.0f), unusedOutput (0.0f);
 
@@ -319,7 +401,7 @@ void PolyphaseOversampler::downsample (Stage& stage, const juce::dsp::AudioBlock
         auto& dx = withDelay ? delayInput[pair] : unusedInput;
         auto& dy = withDelay ? delayOutput[pair] : unusedOutput;
 
-        Float4 kept[maximumSections + 3];
+        auto* kept = stage.down.kept.data();
         if (keepSecond)
         {
             std::copy (states, states + numSections, kept);
@@ -328,7 +410,7 @@ void PolyphaseOversampler::downsample (Stage& stage, const juce::dsp::AudioBlock
             kept[numSections + 2] = dy;
         }
 
-        run (a, b, outA, outB, numSamples, stage.down.coefficients.data(), states, lastDelayed, alpha, dx, dy);
+        run (a, b, outA, outB, numSamples, stage.down.coefficients.data(), states, numSections, lastDelayed, alpha, dx, dy);
 
         if (keepSecond)
         {

@@ -49,6 +49,8 @@ private:
         std::vector<Float4> coefficients;
         std::vector<Float4> states;
         size_t numSections = 0;
+        float delay = 0.0f;         // at low frequencies, in samples of the stage's higher rate
+        std::vector<Float4> kept;   // room to keep one pair's states (see upsample)
 
         void design (float transitionWidth, float stopbandDecibels);
         void snapToZero() noexcept;

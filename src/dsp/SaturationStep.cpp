@@ -106,7 +106,7 @@ void SaturationStep::process (juce::AudioBuffer<float>& buffer)
     auto runTone = [this, &block] (int start, int length, float)
     {
         auto part = block.getSubBlock (static_cast<size_t> (start), static_cast<size_t> (length));
-        AudioUtils::FilterSet::processChain (part, lowTone, highTone);
+        BiquadSet::processChain (part, lowTone, highTone);
     };
     const auto numSamples = static_cast<int> (block.getNumSamples());
     const auto done = toneGlide.walk (numSamples, [this] (float amount) { updateEQFilters (amount); }, runTone);
@@ -149,9 +149,8 @@ void SaturationStep::updateEQFilters (float amount)
     const auto lowGain = std::max (AudioUtils::minimumDesignGain, (lowToneFloor - 1.0) * amount + 1.0);
     const auto highGain = std::max (AudioUtils::minimumDesignGain, (highToneFloor - 1.0) * amount + 1.0);
 
-    AudioUtils::assignCoefficients (lowTone, AudioUtils::makeLowShelfAt (lowToneAngle, lowToneQ, lowGain));
-    AudioUtils::assignCoefficients (highTone,
-                                    AudioUtils::makeHighShelfAt (highToneAngle, highToneQ, highGain));
+    lowTone.setCoefficients (AudioUtils::makeLowShelfAt (lowToneAngle, lowToneQ, lowGain));
+    highTone.setCoefficients (AudioUtils::makeHighShelfAt (highToneAngle, highToneQ, highGain));
 }
 
 void SaturationStep::reset()

@@ -64,12 +64,12 @@ private:
     Waveshaper shaper;                  // shape() over whole runs, vectorised
     std::unique_ptr<juce::dsp::Oversampling<float>> referenceOversampler;   // the scalar reference only
 
-    AudioUtils::FilterSet lowTone;
+    BiquadSet lowTone;
     double lowToneFrequency = 70.0;
     double lowToneQ = 0.707;
     double lowToneFloor = 0.73;   // linear gain factor of the low shelf at a = 1
 
-    AudioUtils::FilterSet highTone;
+    BiquadSet highTone;
     double highToneFrequency = 11500.0;
     double highToneQ = 0.67;
     double highToneFloor = 0.66;  // linear gain factor of the high shelf at a = 1

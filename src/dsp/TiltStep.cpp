@@ -26,7 +26,7 @@ void TiltStep::process (juce::AudioBuffer<float>& buffer)
         buffer, nullptr, [this] (float value) { updateFilters (value); },
         [this] (juce::dsp::AudioBlock<float>& block, float)
         {
-            AudioUtils::FilterSet::processChain (block, lowSet, highSet);
+            BiquadSet::processChain (block, lowSet, highSet);
         },
         [this] (size_t numChannels) { resetSets (numChannels); });
 }
@@ -46,8 +46,8 @@ void TiltStep::updateFilters (float value)
     const auto lowGain = value > 0.0f ? 1.0 / g : g;
     const auto highGain = value > 0.0f ? g : 1.0 / g;
 
-    AudioUtils::assignCoefficients (lowSet, AudioUtils::makeLowShelfAt (angle, q, lowGain));
-    AudioUtils::assignCoefficients (highSet, AudioUtils::makeHighShelfAt (angle, q, highGain));
+    lowSet.setCoefficients (AudioUtils::makeLowShelfAt (angle, q, lowGain));
+    highSet.setCoefficients (AudioUtils::makeHighShelfAt (angle, q, highGain));
 }
 
 void TiltStep::resetSets (size_t numChannels) noexcept

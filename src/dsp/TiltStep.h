@@ -27,8 +27,8 @@ private:
     void resetSets (size_t numChannels = std::numeric_limits<size_t>::max()) noexcept;
 
     FilterStepCore core;
-    AudioUtils::FilterSet lowSet;
-    AudioUtils::FilterSet highSet;
+    BiquadSet lowSet;
+    BiquadSet highSet;
     AudioUtils::DesignAngle angle;
     const double pivotFrequency = 650.0;
     const double q = 0.4;

@@ -5,12 +5,12 @@
 
 namespace
 {
-ref::Biquad toRef (const AudioUtils::Biquad& b) { return { b[0], b[1], b[2], b[3], b[4], b[5] }; }
+ref::Biquad toRef (const BiquadSet::Coefficients& b) { return { b[0], b[1], b[2], b[3], b[4], b[5] }; }
 
 struct DesignCase
 {
     const char* name;
-    AudioUtils::Biquad (*design) (double, double, double, double);
+    BiquadSet::Coefficients (*design) (double, double, double, double);
     ref::Biquad (*reference) (double, double, double, double);
     double sampleRate, frequency, q, gainDb;
 };
@@ -63,9 +63,9 @@ TEST (AudioUtils, UnityGainDesignsAreExactPassThroughs)
 {
     for (auto design : { AudioUtils::makeLowShelf, AudioUtils::makeHighShelf, AudioUtils::makePeak })
     {
-        AudioUtils::FilterSet set;
+        BiquadSet set;
         set.prepare ({ 48000.0, 64, 1 });
-        AudioUtils::assignCoefficients (set, design (48000.0, 650.0, 0.7, 1.0));
+        set.setCoefficients (design (48000.0, 650.0, 0.7, 1.0));
 
         juce::AudioBuffer<float> buffer (1, 64);
         juce::Random rng (7);
@@ -116,7 +116,7 @@ TEST (AudioUtils, SetsFilterInDoublePrecisionAndKeepTheirStateAcrossNewCoefficie
     // Each channel runs the difference equation of the normalised design with double state: a
     // double-precision model of the same section gives the same output up to the final rounding
     // to float, also across a change of coefficients in mid-stream.
-    AudioUtils::FilterSet set;
+    BiquadSet set;
     set.prepare ({ 192000.0, 64, 2 });
     const auto first = AudioUtils::makeLowShelf (192000.0, 80.0, 2.2, AudioUtils::decibelsToDesignGain (3.7));
     const auto second = AudioUtils::makeLowShelf (192000.0, 80.0, 1.0, AudioUtils::decibelsToDesignGain (-6.0));
@@ -127,7 +127,7 @@ TEST (AudioUtils, SetsFilterInDoublePrecisionAndKeepTheirStateAcrossNewCoefficie
     for (int block = 0; block < 40; ++block)
     {
         const auto& design = block < 20 ? first : second;
-        AudioUtils::assignCoefficients (set, design);
+        set.setCoefficients (design);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < 64; ++i)
                 buffer.setSample (ch, i, rng.nextFloat() - 0.5f);

@@ -21,7 +21,7 @@ class BiquadChainMatchesTheScalarLoop : public ::testing::TestWithParam<Case>
 };
 
 // Designs that put poles near z = 1 (the low shelves), boost and cut.
-std::array<AudioUtils::Biquad, 3> designs (double rate)
+std::array<BiquadSet::Coefficients, 3> designs (double rate)
 {
     return { AudioUtils::makeLowShelf (rate, 80.0, 2.2, AudioUtils::decibelsToDesignGain (3.7)),
              AudioUtils::makePeak (rate, 500.0, 0.7, AudioUtils::decibelsToDesignGain (-6.0)),

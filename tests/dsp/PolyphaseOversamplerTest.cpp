@@ -8,12 +8,14 @@
 #include <cmath>
 #include <tuple>
 
-// The vectorised oversampler against juce::dsp::Oversampling, the code it replaced: the same
+// The oversampler against juce::dsp::Oversampling, whose designs it takes: the same
 // configuration (two polyphase IIR stages, maximum quality, integer latency) on every signal of
 // the table, for one, two and three channels, in blocks of changing size. Between up- and
 // downsampling both get the same nonlinearity, as the saturation does. On x86-64 they are the
 // same to the bit, and the test holds them to it; elsewhere every sample within 1e-6 of the
-// signal's peak (-120 dB).
+// signal's peak (-120 dB). The oversampler designs its stages and works out its latency and the
+// fractional delay that makes it whole on its own: equal latencies and samples equal to the bit
+// (the compensating delay's coefficient included) show that its designs are Oversampling's.
 namespace
 {
 using Case = std::tuple<signals::Kind, int>;

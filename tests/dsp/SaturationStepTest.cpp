@@ -369,13 +369,13 @@ TEST (SaturationStep, SwitchingRampsTheAmountOverFiftyMillisecondsOfOversampledS
     juce::SmoothedValue<float> amount;
     amount.reset (8820);
     amount.setCurrentAndTargetValue (1.0f);
-    AudioUtils::FilterSet low, high;
+    BiquadSet low, high;
     low.prepare ({ fs, juce::uint32 (block), 1 });
     high.prepare ({ fs, juce::uint32 (block), 1 });
     const auto designTone = [&] (float a)
     {
-        AudioUtils::assignCoefficients (low, AudioUtils::makeLowShelf (fs, 70.0, 0.707, (0.73 - 1.0) * a + 1.0));
-        AudioUtils::assignCoefficients (high, AudioUtils::makeHighShelf (fs, 11500.0, 0.67, (0.66 - 1.0) * a + 1.0));
+        low.setCoefficients (AudioUtils::makeLowShelf (fs, 70.0, 0.707, (0.73 - 1.0) * a + 1.0));
+        high.setCoefficients (AudioUtils::makeHighShelf (fs, 11500.0, 0.67, (0.66 - 1.0) * a + 1.0));
     };
     designTone (1.0f);
 
