@@ -9,7 +9,7 @@ BellBand::BellBand (std::atomic<float>* parameterValue, const Tuning& bellTuning
 void BellBand::prepare (const juce::dsp::ProcessSpec& spec, double tailSeconds)
 {
     core.prepare (
-        spec, tailSeconds, nullptr,
+        spec, tailSeconds,
         [this, &spec]
         {
             mainSet.prepare (spec);
@@ -25,7 +25,7 @@ void BellBand::prepare (const juce::dsp::ProcessSpec& spec, double tailSeconds)
 void BellBand::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     core.process (
-        buffer, nullptr, [this] (float value) { update (value); },
+        buffer, [this] (float value) { update (value); },
         [this] (juce::dsp::AudioBlock<float>& block, float value) { run (block, value); }, [this] (size_t numChannels) { resetSets (numChannels); });
 }
 

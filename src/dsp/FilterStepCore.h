@@ -1,8 +1,7 @@
 #pragma once
 
 #include "dsp/AudioUtils.h"
-#include "dsp/GlideGrid.h"
-#include "dsp/GuardedParameter.h"
+#include "dsp/GlidingValue.h"
 #include "dsp/SilenceGate.h"
 
 #include <atomic>
@@ -10,37 +9,27 @@
 // State and block procedure shared by the five filter steps (shelves, bells, tilt). A step
 // owns one of these plus its filter sets, and supplies three things to the procedure: how to
 // redesign its sets from a smoothed dB value, how to run its active sets on a stretch of the
-// block, and how to reset them.
+// block, and how to reset them. The step's parameter value (mapped by the step's mapping, if
+// any) is the value in dB that its filters follow.
 struct FilterStepCore
 {
-    explicit FilterStepCore (std::atomic<float>* parameterValue) noexcept : parameter (parameterValue) {}
-
-    GuardedParameter parameter;
-    juce::SmoothedValue<float> smoother;     // linear, in dB
-    float rampLength = 0.05f;                // seconds for a full ramp
-    double sampleRate = 0.0;
-    SilenceGate gate;
-    GlideGrid glide;                         // when the filters are redesigned while the value glides
-
-    float loadTarget (float (*targetMapping) (float)) noexcept
+    explicit FilterStepCore (std::atomic<float>* parameterValue, float (*targetMapping) (float) = nullptr) noexcept
+        : glide (parameterValue, targetMapping)
     {
-        const auto value = parameter.load();
-        return targetMapping != nullptr ? targetMapping (value) : value;
     }
+
+    SilenceGate gate;
+    GlidingValue glide;   // the value in dB, and when the filters are redesigned while it glides
 
     // Steps 1 to 3 of preparation; the caller prepares its filter sets in between (see prepare()).
     template <typename PrepareSets, typename UpdateFilters>
-    void prepare (const juce::dsp::ProcessSpec& spec, double tailSeconds, float (*targetMapping) (float),
-                  PrepareSets&& prepareSets, UpdateFilters&& updateFilters)
+    void prepare (const juce::dsp::ProcessSpec& spec, double tailSeconds, PrepareSets&& prepareSets,
+                  UpdateFilters&& updateFilters)
     {
-        sampleRate = spec.sampleRate;
-        gate.prepare (sampleRate, tailSeconds);
+        gate.prepare (spec.sampleRate, tailSeconds);
         prepareSets();
-        smoother.reset (sampleRate, static_cast<double> (rampLength));
-        const auto value = loadTarget (targetMapping);
-        smoother.setCurrentAndTargetValue (value);
-        glide.start (value, value, 0);
-        updateFilters (value);
+        glide.prepare (spec.sampleRate);
+        updateFilters (glide.targetValue);
     }
 
     // The block procedure. Returns after leaving the buffer untouched (at rest at 0 dB), after
@@ -48,20 +37,14 @@ struct FilterStepCore
     // glides, the block is cut at the glide's grid cells and the filters are redesigned at the
     // start of each cell.
     template <typename UpdateFilters, typename RunSets, typename ResetSets>
-    void process (juce::AudioBuffer<float>& buffer, float (*targetMapping) (float),
-                  UpdateFilters&& updateFilters, RunSets&& runSets, ResetSets&& resetSets)
+    void process (juce::AudioBuffer<float>& buffer, UpdateFilters&& updateFilters, RunSets&& runSets,
+                  ResetSets&& resetSets)
     {
         const auto numSamples = buffer.getNumSamples();
-        const auto previousTarget = smoother.getTargetValue();
-        smoother.setTargetValue (loadTarget (targetMapping));
-        if (! juce::exactlyEqual (smoother.getTargetValue(), previousTarget))
-            glide.start (glide.valueAfter (glide.position), smoother.getTargetValue(),
-                         GlideGrid::lengthFor (sampleRate, rampLength));
+        const bool gliding = glide.update();
+        const auto target = glide.targetValue;
 
-        const bool wasRamping = smoother.isSmoothing();
-        const auto value = smoother.skip (numSamples);
-
-        if (! wasRamping && value == 0.0f)
+        if (! gliding && target == 0.0f)
             return;
 
         const auto peak = buffer.hasBeenCleared() ? 0.0f : buffer.getMagnitude (0, numSamples);
@@ -96,7 +79,7 @@ struct FilterStepCore
         };
         const auto done = glide.walk (numSamples, updateFilters, runPart);
         if (done < numSamples)
-            runPart (done, numSamples - done, value);
+            runPart (done, numSamples - done, target);
     }
 
     void reset() noexcept { gate.reset(); }

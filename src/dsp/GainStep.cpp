@@ -3,17 +3,13 @@
 #include "dsp/AudioUtils.h"
 
 GainStep::GainStep (std::atomic<float>* outputGainValue)
-    : parameter (outputGainValue)
+    : glide (outputGainValue, [] (float decibels) { return AudioUtils::decibelsToGain (decibels); })
 {
 }
 
 void GainStep::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    sampleRate = spec.sampleRate;
-    smoother.reset (sampleRate, static_cast<double> (rampLength));
-    const auto factor = AudioUtils::decibelsToGain (parameter.load());
-    smoother.setCurrentAndTargetValue (factor);
-    glide.start (factor, factor, 0);
+    glide.prepare (spec.sampleRate);
 }
 
 void GainStep::process (juce::AudioBuffer<float>& buffer)
@@ -21,11 +17,7 @@ void GainStep::process (juce::AudioBuffer<float>& buffer)
     const auto numSamples = buffer.getNumSamples();
     const auto numChannels = buffer.getNumChannels();
 
-    const auto previousTarget = smoother.getTargetValue();
-    smoother.setTargetValue (AudioUtils::decibelsToGain (parameter.load()));
-    if (! juce::exactlyEqual (smoother.getTargetValue(), previousTarget))
-        glide.start (glide.valueAfter (glide.position), smoother.getTargetValue(), GlideGrid::lengthFor (sampleRate, rampLength));
-    smoother.skip (numSamples);
+    glide.update();
 
     if (numChannels < 1 || numSamples < 1 || buffer.hasBeenCleared())
     {
@@ -63,6 +55,5 @@ void GainStep::process (juce::AudioBuffer<float>& buffer)
 
 void GainStep::reset()
 {
-    smoother.reset (sampleRate, static_cast<double> (rampLength));
-    glide.stop();
+    glide.jumpTo (glide.targetValue);
 }

@@ -2,8 +2,7 @@
 
 #include "dsp/AudioProcessingStep.h"
 
-#include "dsp/GlideGrid.h"
-#include "dsp/GuardedParameter.h"
+#include "dsp/GlidingValue.h"
 
 #include <atomic>
 
@@ -21,9 +20,5 @@ public:
     void reset() override;
 
 private:
-    GuardedParameter parameter;
-    juce::SmoothedValue<float> smoother;
-    float rampLength = 0.05f;
-    double sampleRate = 0.0;
-    GlideGrid glide;   // the straight line of the gain factor while it glides
+    GlidingValue glide;   // the gain factor, a straight line while it glides
 };

@@ -8,7 +8,7 @@ HiShelfStep::HiShelfStep (std::atomic<float>* parameterValue)
 void HiShelfStep::prepare (const juce::dsp::ProcessSpec& spec)
 {
     core.prepare (
-        spec, getTailLengthSeconds(), nullptr, [this, &spec]
+        spec, getTailLengthSeconds(), [this, &spec]
         {
             mainSet.prepare (spec);
             angle = AudioUtils::designAngle (spec.sampleRate, frequency);
@@ -19,7 +19,7 @@ void HiShelfStep::prepare (const juce::dsp::ProcessSpec& spec)
 void HiShelfStep::process (juce::AudioBuffer<float>& buffer)
 {
     core.process (
-        buffer, nullptr, [this] (float value) { updateFilter (value); },
+        buffer, [this] (float value) { updateFilter (value); },
         [this] (juce::dsp::AudioBlock<float>& block, float) { mainSet.process (block); },
         [this] (size_t numChannels) { mainSet.reset (numChannels); });
 }

@@ -12,10 +12,10 @@
 class LinearSmoother
 {
 public:
-    // The ramp length in steps: floor (seconds x rate). The current value jumps to the target.
-    void reset (double sampleRate, double rampLengthInSeconds) noexcept
+    // The ramp length in steps. The current value jumps to the target.
+    void reset (int rampLengthInSteps) noexcept
     {
-        stepsToTarget = static_cast<int> (std::floor (rampLengthInSeconds * sampleRate));
+        stepsToTarget = rampLengthInSteps;
         setCurrentAndTargetValue (target);
     }
 

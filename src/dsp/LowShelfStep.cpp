@@ -1,7 +1,7 @@
 #include "dsp/LowShelfStep.h"
 
 LowShelfStep::LowShelfStep (std::atomic<float>* parameterValue)
-    : core (parameterValue)
+    : core (parameterValue, &LowShelfStep::mapTarget)
 {
 }
 
@@ -13,7 +13,7 @@ float LowShelfStep::mapTarget (float parameterValue) noexcept
 void LowShelfStep::prepare (const juce::dsp::ProcessSpec& spec)
 {
     core.prepare (
-        spec, getTailLengthSeconds(), &LowShelfStep::mapTarget, [this, &spec]
+        spec, getTailLengthSeconds(), [this, &spec]
         {
             mainSet.prepare (spec);
             angle = AudioUtils::designAngle (spec.sampleRate, frequency);
@@ -24,7 +24,7 @@ void LowShelfStep::prepare (const juce::dsp::ProcessSpec& spec)
 void LowShelfStep::process (juce::AudioBuffer<float>& buffer)
 {
     core.process (
-        buffer, &LowShelfStep::mapTarget, [this] (float value) { updateFilter (value); },
+        buffer, [this] (float value) { updateFilter (value); },
         [this] (juce::dsp::AudioBlock<float>& block, float) { mainSet.process (block); },
         [this] (size_t numChannels) { mainSet.reset (numChannels); });
 }

@@ -63,8 +63,10 @@ void SaturationStep::prepare (const juce::dsp::ProcessSpec& spec)
         onLatencyChanged (oversampler.getLatencyInSamples());
 
     const auto factor = PolyphaseOversampler::factor;
-    smoother.reset (static_cast<double> (factor) * sampleRate, static_cast<double> (rampLength));
-    smoother.setCurrentAndTargetValue (loadAmount());
+    glide.prepare (sampleRate);
+    glide.jumpTo (loadAmount());
+    oversampledAmount.reset (static_cast<int> (factor) * glide.length);
+    oversampledAmount.setCurrentAndTargetValue (glide.targetValue);
 
     amounts.resize (factor * static_cast<size_t> (spec.maximumBlockSize));
 
@@ -72,17 +74,15 @@ void SaturationStep::prepare (const juce::dsp::ProcessSpec& spec)
     highTone.prepare (spec);
     lowToneAngle = AudioUtils::designAngle (sampleRate, lowToneFrequency);
     highToneAngle = AudioUtils::designAngle (sampleRate, highToneFrequency);
-    toneGlide.start (smoother.getCurrentValue(), smoother.getCurrentValue(), 0);
-    updateEQFilters (smoother.getCurrentValue());
+    updateEQFilters (glide.targetValue);
 }
 
 void SaturationStep::process (juce::AudioBuffer<float>& buffer)
 {
-    const auto previousTarget = smoother.getTargetValue();
-    smoother.setTargetValue (loadAmount());
-    if (! juce::exactlyEqual (smoother.getTargetValue(), previousTarget))
-        toneGlide.start (toneGlide.valueAfter (toneGlide.position), smoother.getTargetValue(),
-                         GlideGrid::lengthFor (sampleRate, rampLength));
+    // The amount and its ramp at the oversampled rate start a glide together: the ramp is four
+    // times as long in four times as many samples, so the two end together.
+    const bool gliding = glide.setTarget (loadAmount());
+    oversampledAmount.setTargetValue (glide.targetValue);
 
     juce::dsp::AudioBlock<float> block (buffer);
     auto oversampled = referenceOversampler != nullptr ? referenceOversampler->processSamplesUp (block)
@@ -90,12 +90,11 @@ void SaturationStep::process (juce::AudioBuffer<float>& buffer)
 
     // The oversampler's buffers hold every prepared channel; only the block's own need shaping.
     const auto numChannels = juce::jmin (oversampled.getNumChannels(), block.getNumChannels());
-    const bool wasRamping = smoother.isSmoothing();
 
-    if (wasRamping)
+    if (gliding)
         shapeRamping (oversampled, numChannels, oversampled.getNumSamples());
-    else if (const auto amount = smoother.getCurrentValue(); amount > 0.0f)
-        shapeAtRest (oversampled, numChannels, amount);
+    else if (glide.targetValue > 0.0f)
+        shapeAtRest (oversampled, numChannels, glide.targetValue);
 
     if (referenceOversampler != nullptr)
         referenceOversampler->processSamplesDown (block);
@@ -109,9 +108,9 @@ void SaturationStep::process (juce::AudioBuffer<float>& buffer)
         BiquadSet::processChain (part, lowTone, highTone);
     };
     const auto numSamples = static_cast<int> (block.getNumSamples());
-    const auto done = toneGlide.walk (numSamples, [this] (float amount) { updateEQFilters (amount); }, runTone);
-    if (done < numSamples && smoother.getTargetValue() > 0.0f)
-        runTone (done, numSamples - done, smoother.getTargetValue());
+    const auto done = glide.walk (numSamples, [this] (float value) { updateEQFilters (value); }, runTone);
+    if (done < numSamples && glide.targetValue > 0.0f)
+        runTone (done, numSamples - done, glide.targetValue);
 }
 
 void SaturationStep::shapeAtRest (juce::dsp::AudioBlock<float>& block, size_t numChannels, float amount) const noexcept
@@ -130,7 +129,7 @@ void SaturationStep::shapeAtRest (juce::dsp::AudioBlock<float>& block, size_t nu
 
 void SaturationStep::shapeRamping (juce::dsp::AudioBlock<float>& block, size_t numChannels, size_t numSamples) noexcept
 {
-    smoother.fill (amounts.data(), numSamples);
+    oversampledAmount.fill (amounts.data(), numSamples);
 
     for (size_t channel = 0; channel < numChannels; ++channel)
     {

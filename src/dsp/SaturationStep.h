@@ -2,7 +2,7 @@
 
 #include "dsp/AudioProcessingStep.h"
 #include "dsp/AudioUtils.h"
-#include "dsp/GlideGrid.h"
+#include "dsp/GlidingValue.h"
 #include "dsp/GuardedParameter.h"
 #include "dsp/LinearSmoother.h"
 #include "dsp/PolyphaseOversampler.h"
@@ -59,7 +59,8 @@ private:
     float makeUpMinusOne;         // gain factor of makeUpDecibels, minus 1
 
     double sampleRate = 0.0;
-    LinearSmoother smoother;   // linear, the amount a, one step per oversampled sample
+    GlidingValue glide;                  // the amount a, and when the tone shelves are redesigned while it glides
+    LinearSmoother oversampledAmount;    // the amount's glide at the oversampled rate, for the shaper
     PolyphaseOversampler oversampler;   // juce::dsp::Oversampling's 4x polyphase IIR, vectorised
     Waveshaper shaper;                  // shape() over whole runs, vectorised
     std::unique_ptr<juce::dsp::Oversampling<float>> referenceOversampler;   // the scalar reference only
@@ -75,7 +76,5 @@ private:
     double highToneFloor = 0.66;  // linear gain factor of the high shelf at a = 1
     AudioUtils::DesignAngle lowToneAngle, highToneAngle;
 
-    GlideGrid toneGlide;          // when the tone shelves are redesigned while the amount moves
     std::vector<float> amounts;   // one amount per oversampled sample while the amount ramps
-    float rampLength = 0.05f;     // seconds for a full ramp of the amount
 };

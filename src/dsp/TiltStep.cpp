@@ -10,7 +10,7 @@ TiltStep::TiltStep (std::atomic<float>* parameterValue)
 void TiltStep::prepare (const juce::dsp::ProcessSpec& spec)
 {
     core.prepare (
-        spec, getTailLengthSeconds(), nullptr,
+        spec, getTailLengthSeconds(),
         [this, &spec]
         {
             lowSet.prepare (spec);
@@ -23,7 +23,7 @@ void TiltStep::prepare (const juce::dsp::ProcessSpec& spec)
 void TiltStep::process (juce::AudioBuffer<float>& buffer)
 {
     core.process (
-        buffer, nullptr, [this] (float value) { updateFilters (value); },
+        buffer, [this] (float value) { updateFilters (value); },
         [this] (juce::dsp::AudioBlock<float>& block, float)
         {
             BiquadSet::processChain (block, lowSet, highSet);

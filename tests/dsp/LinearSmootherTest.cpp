@@ -14,7 +14,7 @@ TEST (LinearSmoother, GivesExactlyTheValuesOfJucesLinearSmoothedValue)
     juce::SmoothedValue<float> reference;
     LinearSmoother smoother;
     reference.reset (192000.0, 0.05);
-    smoother.reset (192000.0, 0.05);
+    smoother.reset (9600);   // 0.05 s at 192 kHz
     reference.setCurrentAndTargetValue (0.3f);
     smoother.setCurrentAndTargetValue (0.3f);
 
@@ -53,7 +53,7 @@ TEST (LinearSmoother, GivesExactlyTheValuesOfJucesLinearSmoothedValue)
 TEST (LinearSmoother, ZeroLengthRampJumpsToTheTarget)
 {
     LinearSmoother smoother;
-    smoother.reset (48000.0, 0.0);
+    smoother.reset (0);
     smoother.setCurrentAndTargetValue (0.2f);
     smoother.setTargetValue (0.8f);
     EXPECT_FALSE (smoother.isSmoothing());
