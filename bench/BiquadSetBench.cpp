@@ -1,5 +1,6 @@
 #include "BenchSupport.h"
 #include "dsp/AudioUtils.h"
+#include "support/ScalarBiquadSet.h"
 
 #include <array>
 
@@ -7,9 +8,10 @@
 // channel by channel (the scalar reference), and as one vectorised chain.
 namespace
 {
-std::array<BiquadSet, 3> bellSets()
+template <typename Set>
+std::array<Set, 3> bellSets()
 {
-    std::array<BiquadSet, 3> sets;
+    std::array<Set, 3> sets;
     const double frequencies[] = { 500.0, 180.0, 1400.0 };
     const double gains[] = { 6.0, -1.5, -1.5 };
     for (size_t k = 0; k < 3; ++k)
@@ -23,19 +25,19 @@ std::array<BiquadSet, 3> bellSets()
 
 static void BiquadChain_ScalarReference (benchmark::State& state)
 {
-    auto sets = bellSets();
+    auto sets = bellSets<ScalarBiquadSet>();
     bench::runBlocks (state, [&] (juce::AudioBuffer<float>& b)
     {
         juce::dsp::AudioBlock<float> block (b);
         for (auto& set : sets)
-            set.processScalar (block);
+            set.process (block);
     });
 }
 BENCHMARK (BiquadChain_ScalarReference);
 
 static void BiquadChain_Vectorised (benchmark::State& state)
 {
-    auto sets = bellSets();
+    auto sets = bellSets<BiquadSet>();
     bench::runBlocks (state, [&] (juce::AudioBuffer<float>& b)
     {
         juce::dsp::AudioBlock<float> block (b);

@@ -1,7 +1,10 @@
 #include "BenchSupport.h"
-#include "dsp/DspImplementation.h"
+#include "dsp/DspPipeline.h"
+#include "dsp/SaturationStep.h"
 #include "plugin/ParameterIds.h"
 #include "plugin/Processor.h"
+
+#include "support/ScalarSaturationStage.h"
 
 #include <iostream>
 #include <sstream>
@@ -25,12 +28,13 @@ struct QuietProcessor
         p->setValueNotifyingHost (p->convertTo0to1 (plain));
     }
 
-    // With `reference` (the benchmark's argument) the processor runs the scalar code that the
-    // vectorised code replaced, so that the gain shows side by side.
+    // With `reference` (the benchmark's argument) the processor's saturation runs the scalar code
+    // that the vectorised oversampler and shaper replaced (tests/support), so that the gain shows
+    // side by side.
     void prepare (benchmark::State& state)
     {
-        const DspImplementation::Scoped kind (state.range (0) != 0 ? DspImplementation::Kind::scalarReference
-                                                                   : DspImplementation::Kind::vectorised);
+        if (state.range (0) != 0)
+            processor->getPipeline().getSaturationStep().setOversampledStage (std::make_unique<ScalarSaturationStage>());
         auto* previous = std::cerr.rdbuf (swallowed.rdbuf());
         processor->prepareToPlay (bench::sampleRate, bench::blockSize);
         std::cerr.rdbuf (previous);

@@ -6,7 +6,6 @@
 void BiquadSet::prepare (const juce::dsp::ProcessSpec& spec)
 {
     states.assign (spec.numChannels, State {});
-    scalarReference = DspImplementation::get() == DspImplementation::Kind::scalarReference;
 }
 
 void BiquadSet::reset (size_t numChannels) noexcept
@@ -27,23 +26,6 @@ void BiquadSet::setCoefficients (const Coefficients& raw) noexcept
     b2 = quotients[2];
     a1 = quotients[3];
     a2 = raw[5] / raw[3];
-}
-
-void BiquadSet::processScalar (juce::dsp::AudioBlock<float>& block) noexcept
-{
-    const auto numChannels = std::min (block.getNumChannels(), states.size());
-    const auto numSamples = block.getNumSamples();
-
-    for (size_t channel = 0; channel < numChannels; ++channel)
-    {
-        auto* samples = block.getChannelPointer (channel);
-        auto state = states[channel];
-
-        for (size_t i = 0; i < numSamples; ++i)
-            samples[i] = static_cast<float> (runScalar (*this, state, static_cast<double> (samples[i])));
-
-        states[channel] = State { flushed (state.s1), flushed (state.s2) };
-    }
 }
 
 BiquadSet::PairSection::PairSection (const BiquadSet& set, size_t firstChannel) noexcept

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "dsp/DspImplementation.h"
 #include "dsp/SimdBatch.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -17,8 +16,8 @@
 // float. Transposed direct form II.
 //
 // Channels run two at a time, side by side in one two-double register, with the arithmetic of the
-// channel-by-channel loop (processScalar, kept as the reference), so the output is the same. A set
-// prepared while DspImplementation is the scalar reference runs that loop instead.
+// channel-by-channel loop it replaced (kept with the tests as the reference), so the output is the
+// same; an odd channel left over runs that loop.
 class BiquadSet
 {
 public:
@@ -37,9 +36,6 @@ public:
     // Runs channel k of the block through section k, in place. Channels beyond the prepared
     // ones are left as they are.
     void process (juce::dsp::AudioBlock<float>& block) noexcept { processChain (block, *this); }
-
-    // The same, one channel at a time in scalar code: the reference for the vector code.
-    void processScalar (juce::dsp::AudioBlock<float>& block) noexcept;
 
     // Runs the block through the given sets one after another, as successive process() calls
     // would (each set's output rounded to float), in one pass over the samples, so that the
@@ -100,7 +96,6 @@ private:
 
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
     std::vector<State> states;
-    bool scalarReference = false;
 };
 
 template <typename... Sets>
@@ -108,12 +103,6 @@ void BiquadSet::processChain (juce::dsp::AudioBlock<float>& block, Sets&... sets
 {
     static_assert (sizeof... (Sets) >= 1);
     const auto& first = std::get<0> (std::forward_as_tuple (sets...));
-    if (first.scalarReference)
-    {
-        (sets.processScalar (block), ...);
-        return;
-    }
-
     const auto numChannels = std::min (block.getNumChannels(), first.states.size());
     const auto numSamples = block.getNumSamples();
 

@@ -38,6 +38,7 @@ public:
     void notifyLatencyChanged (bool force);
 
     bool isPrepared() const noexcept { return prepared; }
+    SaturationStep& getSaturationStep() noexcept { return *saturation; }
     int getLatencySamples() const noexcept { return latencySamples; }
 
     // Length of the crossfade between processed and bypassed audio.

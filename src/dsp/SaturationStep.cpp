@@ -1,7 +1,5 @@
 #include "dsp/SaturationStep.h"
 
-#include "dsp/DspImplementation.h"
-
 #include <cmath>
 
 namespace
@@ -17,6 +15,38 @@ namespace
         const auto m = SaturationStep::wetScale * a;
         return (1.0f - m) * x + m * s;
     }
+
+    // The step's own work at the oversampled rate: the vectorised oversampler and shaper.
+    class VectorisedStage final : public SaturationStep::OversampledStage
+    {
+    public:
+        VectorisedStage() : shaper (SaturationStep::shaperConstants()) {}
+
+        void prepare (const juce::dsp::ProcessSpec& spec) override { oversampler.prepare (spec); }
+        void reset() noexcept override { oversampler.reset(); }
+        int getLatencyInSamples() const noexcept override { return oversampler.getLatencyInSamples(); }
+
+        juce::dsp::AudioBlock<float> processSamplesUp (const juce::dsp::AudioBlock<const float>& input) noexcept override
+        {
+            return oversampler.processSamplesUp (input);
+        }
+
+        void processSamplesDown (juce::dsp::AudioBlock<float>& output) noexcept override { oversampler.processSamplesDown (output); }
+
+        void shapeAtRest (float* samples, size_t numSamples, float amount) const noexcept override
+        {
+            shaper.shapeAtRest (samples, numSamples, amount);
+        }
+
+        void shapeRamping (float* samples, const float* amounts, size_t numSamples) const noexcept override
+        {
+            shaper.shapeRamping (samples, amounts, numSamples);
+        }
+
+    private:
+        PolyphaseOversampler oversampler;
+        Waveshaper shaper;
+    };
 }
 
 SaturationStep::SaturationStep (std::atomic<float>* colourValue, std::atomic<float>* analogValue,
@@ -24,8 +54,7 @@ SaturationStep::SaturationStep (std::atomic<float>* colourValue, std::atomic<flo
     : AudioProcessingStep (std::move (latencyCallback)),
       colour (colourValue),
       analog (analogValue),
-      makeUpMinusOne (AudioUtils::decibelsToGain (makeUpDecibels) - 1.0f),
-      shaper (shaperConstants())
+      oversampledStage (std::make_unique<VectorisedStage>())
 {
 }
 
@@ -49,18 +78,9 @@ void SaturationStep::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
 
-    oversampler.prepare (spec);
-    referenceOversampler.reset();
-    if (DspImplementation::get() == DspImplementation::Kind::scalarReference)
-    {
-        referenceOversampler = std::make_unique<juce::dsp::Oversampling<float>> (
-            static_cast<size_t> (spec.numChannels), 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true);
-        referenceOversampler->setUsingIntegerLatency (true);
-        referenceOversampler->initProcessing (static_cast<size_t> (spec.maximumBlockSize));
-    }
-
+    oversampledStage->prepare (spec);
     if (onLatencyChanged)
-        onLatencyChanged (oversampler.getLatencyInSamples());
+        onLatencyChanged (oversampledStage->getLatencyInSamples());
 
     const auto factor = PolyphaseOversampler::factor;
     glide.prepare (sampleRate);
@@ -85,8 +105,7 @@ void SaturationStep::process (juce::AudioBuffer<float>& buffer)
     oversampledAmount.setTargetValue (glide.targetValue);
 
     juce::dsp::AudioBlock<float> block (buffer);
-    auto oversampled = referenceOversampler != nullptr ? referenceOversampler->processSamplesUp (block)
-                                                        : oversampler.processSamplesUp (block);
+    auto oversampled = oversampledStage->processSamplesUp (block);
 
     // The oversampler's buffers hold every prepared channel; only the block's own need shaping.
     const auto numChannels = juce::jmin (oversampled.getNumChannels(), block.getNumChannels());
@@ -96,10 +115,7 @@ void SaturationStep::process (juce::AudioBuffer<float>& buffer)
     else if (glide.targetValue > 0.0f)
         shapeAtRest (oversampled, numChannels, glide.targetValue);
 
-    if (referenceOversampler != nullptr)
-        referenceOversampler->processSamplesDown (block);
-    else
-        oversampler.processSamplesDown (block);
+    oversampledStage->processSamplesDown (block);
 
     // The tone shelves at the host rate, redesigned on the glide's grid while the amount moves.
     auto runTone = [this, &block] (int start, int length, float)
@@ -118,12 +134,7 @@ void SaturationStep::shapeAtRest (juce::dsp::AudioBlock<float>& block, size_t nu
     const auto numSamples = block.getNumSamples();
     for (size_t channel = 0; channel < numChannels; ++channel)
     {
-        auto* samples = block.getChannelPointer (channel);
-        if (referenceOversampler == nullptr)
-            shaper.shapeAtRest (samples, numSamples, amount);
-        else
-            for (size_t i = 0; i < numSamples; ++i)
-                samples[i] = shapeSample (samples[i], amount, makeUpMinusOne);
+        oversampledStage->shapeAtRest (block.getChannelPointer (channel), numSamples, amount);
     }
 }
 
@@ -133,13 +144,7 @@ void SaturationStep::shapeRamping (juce::dsp::AudioBlock<float>& block, size_t n
 
     for (size_t channel = 0; channel < numChannels; ++channel)
     {
-        auto* samples = block.getChannelPointer (channel);
-        if (referenceOversampler == nullptr)
-            shaper.shapeRamping (samples, amounts.data(), numSamples);
-        else
-            for (size_t i = 0; i < numSamples; ++i)
-                if (amounts[i] > 0.0f)
-                    samples[i] = shapeSample (samples[i], amounts[i], makeUpMinusOne);
+        oversampledStage->shapeRamping (block.getChannelPointer (channel), amounts.data(), numSamples);
     }
 }
 
@@ -154,9 +159,7 @@ void SaturationStep::updateEQFilters (float amount)
 
 void SaturationStep::reset()
 {
-    oversampler.reset();
-    if (referenceOversampler != nullptr)
-        referenceOversampler->reset();
+    oversampledStage->reset();
     lowTone.reset();
     highTone.reset();
 }

@@ -16,12 +16,33 @@
 // signal in proportion to the amount a (`colorAmount` / 100 while `analogEnabled` is on, else
 // 0), followed at the host rate by two gentle shelving cuts at 70 Hz and 11.5 kHz that deepen
 // with a. The oversampling runs on every block and delays the signal by a whole number of
-// samples, which the step reports through onLatencyChanged in prepare(). The oversampler and the
-// shaper are vectorised; prepared while DspImplementation is the scalar reference, the step runs
-// the scalar code they replaced (juce::dsp::Oversampling and std::tanh sample by sample).
+// samples, which the step reports through onLatencyChanged in prepare(). The work at the
+// oversampled rate (the oversampling and the shaper) is an OversampledStage: the step's own is
+// the vectorised oversampler and shaper.
 class SaturationStep : public AudioProcessingStep
 {
 public:
+    // The oversampling up and down and the waveshaper between them. A test can give the step
+    // another one before preparing it (the scalar code the vectorised one replaced).
+    struct OversampledStage
+    {
+        virtual ~OversampledStage() = default;
+        virtual void prepare (const juce::dsp::ProcessSpec& spec) = 0;
+        virtual void reset() noexcept = 0;
+        // Whole samples at the host rate.
+        virtual int getLatencyInSamples() const noexcept = 0;
+        // The block's channels oversampled four times; valid until the next call.
+        virtual juce::dsp::AudioBlock<float> processSamplesUp (const juce::dsp::AudioBlock<const float>& input) noexcept = 0;
+        virtual void processSamplesDown (juce::dsp::AudioBlock<float>& output) noexcept = 0;
+        // shape (x, amount) on every sample.
+        virtual void shapeAtRest (float* samples, size_t numSamples, float amount) const noexcept = 0;
+        // shape (x, amounts[i]) on every sample whose amount is above 0.
+        virtual void shapeRamping (float* samples, const float* amounts, size_t numSamples) const noexcept = 0;
+    };
+
+    // Takes `stage` in place of the step's own; call before prepare().
+    void setOversampledStage (std::unique_ptr<OversampledStage> stage) noexcept { oversampledStage = std::move (stage); }
+
     SaturationStep (std::atomic<float>* colourValue, std::atomic<float>* analogValue,
                     std::function<void (int)> latencyCallback);
 
@@ -56,14 +77,11 @@ private:
 
     GuardedParameter colour;   // 0 to 100
     GuardedParameter analog;   // 0 or 1
-    float makeUpMinusOne;         // gain factor of makeUpDecibels, minus 1
 
     double sampleRate = 0.0;
     GlidingValue glide;                  // the amount a, and when the tone shelves are redesigned while it glides
     LinearSmoother oversampledAmount;    // the amount's glide at the oversampled rate, for the shaper
-    PolyphaseOversampler oversampler;   // juce::dsp::Oversampling's 4x polyphase IIR, vectorised
-    Waveshaper shaper;                  // shape() over whole runs, vectorised
-    std::unique_ptr<juce::dsp::Oversampling<float>> referenceOversampler;   // the scalar reference only
+    std::unique_ptr<OversampledStage> oversampledStage;   // the vectorised oversampler and shaper, unless a test gave another
 
     BiquadSet lowTone;
     double lowToneFrequency = 70.0;

@@ -39,6 +39,7 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     AppState& getAppState() noexcept { return appState; }
+    DspPipeline& getPipeline() noexcept { return *pipeline; }
 
 private:
     AppState appState;

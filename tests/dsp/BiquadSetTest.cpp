@@ -1,6 +1,7 @@
 #include "dsp/BiquadSet.h"
 
 #include "dsp/AudioUtils.h"
+#include "support/ScalarBiquadSet.h"
 #include "support/SignalTable.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@
 #include <cmath>
 #include <tuple>
 
-// The vectorised filter sets against their channel-by-channel loop (processScalar): a chain of
+// The vectorised filter sets against the channel-by-channel loop they replaced (ScalarBiquadSet): a chain of
 // one to three sets run in one pass must give exactly the samples and the states that running
 // the sets one after another gives, since both do the same double operations in the same order
 // and round to float between the sets.
@@ -45,13 +46,15 @@ TEST_P (BiquadChainMatchesTheScalarLoop, OneToThreeSets)
     for (int chainLength = 1; chainLength <= 3; ++chainLength)
     {
         SCOPED_TRACE ("chain of " + std::to_string (chainLength));
-        std::array<BiquadSet, 3> scalar, vector;
-        for (int k = 0; k < 3; ++k)
-            for (auto* set : { &scalar[static_cast<size_t> (k)], &vector[static_cast<size_t> (k)] })
-            {
-                set->prepare (spec);
-                set->setCoefficients (designs (spec.sampleRate)[static_cast<size_t> (k)]);
-            }
+        std::array<ScalarBiquadSet, 3> scalar;
+        std::array<BiquadSet, 3> vector;
+        for (size_t k = 0; k < 3; ++k)
+        {
+            scalar[k].prepare (spec);
+            scalar[k].setCoefficients (designs (spec.sampleRate)[k]);
+            vector[k].prepare (spec);
+            vector[k].setCoefficients (designs (spec.sampleRate)[k]);
+        }
 
         auto expected = input;
         auto actual = input;
@@ -61,13 +64,16 @@ TEST_P (BiquadChainMatchesTheScalarLoop, OneToThreeSets)
         {
             const auto length = std::min (input.getNumSamples() - start, blockIndex % 2 == 0 ? 512 : 31);
             if (blockIndex == 3)
-                for (auto* sets : { &scalar, &vector })
-                    (*sets)[0].setCoefficients (AudioUtils::makeLowShelf (spec.sampleRate, 80.0, 1.0, AudioUtils::decibelsToDesignGain (-9.0)));
+            {
+                const auto redesign = AudioUtils::makeLowShelf (spec.sampleRate, 80.0, 1.0, AudioUtils::decibelsToDesignGain (-9.0));
+                scalar[0].setCoefficients (redesign);
+                vector[0].setCoefficients (redesign);
+            }
 
             auto e = juce::dsp::AudioBlock<float> (expected).getSubBlock (static_cast<size_t> (start), static_cast<size_t> (length));
             auto a = juce::dsp::AudioBlock<float> (actual).getSubBlock (static_cast<size_t> (start), static_cast<size_t> (length));
             for (int k = 0; k < chainLength; ++k)
-                scalar[static_cast<size_t> (k)].processScalar (e);
+                scalar[static_cast<size_t> (k)].process (e);
             if (chainLength == 1)
                 BiquadSet::processChain (a, vector[0]);
             else if (chainLength == 2)
@@ -84,7 +90,7 @@ TEST_P (BiquadChainMatchesTheScalarLoop, OneToThreeSets)
         juce::dsp::AudioBlock<float> me (moreExpected), ma (moreActual);
         for (int k = 0; k < 3; ++k)
         {
-            scalar[static_cast<size_t> (k)].processScalar (me);
+            scalar[static_cast<size_t> (k)].process (me);
             vector[static_cast<size_t> (k)].process (ma);
         }
         expectSame (moreExpected, moreActual);

@@ -1,9 +1,9 @@
 #include "dsp/SaturationStep.h"
 
 #include "dsp/AudioUtils.h"
-#include "dsp/DspImplementation.h"
 #include "support/AllocationCounter.h"
 #include "support/ReferenceMath.h"
+#include "support/ScalarSaturationStage.h"
 #include "support/SignalTable.h"
 
 #include <gtest/gtest.h>
@@ -503,8 +503,9 @@ TEST (SaturationStep, ProcessDoesNotAllocate)
     EXPECT_EQ (counter.count(), 0u);
 }
 
-// The step as the plug-in runs it (vectorised oversampler, shaper and tone shelves) against the
-// same step prepared to run the scalar code it replaced, for 1 to 3 channels, at rest and while
+// The step as the plug-in runs it (vectorised oversampler and shaper) against the same step given
+// the scalar code they replaced (juce::dsp::Oversampling and shape() sample by sample; the tone
+// shelves are the same to the bit as their scalar loop, see BiquadSetTest), for 1 to 3 channels, at rest and while
 // the amount ramps both ways. Bound: the difference at most -120 dB relative to the signal, every
 // sample within 1e-5 of the peak, and the same latency.
 TEST (SaturationStep, MatchesTheScalarReferenceForOneToThreeChannels)
@@ -515,10 +516,8 @@ TEST (SaturationStep, MatchesTheScalarReferenceForOneToThreeChannels)
             SCOPED_TRACE (std::to_string (channels) + " channels, " + signals::name (kind));
             Harness vectorised (80.0f, 0.0f), reference (80.0f, 0.0f);
             vectorised.prepare (48000.0, 256, channels);
-            {
-                const DspImplementation::Scoped scalar (DspImplementation::Kind::scalarReference);
-                reference.prepare (48000.0, 256, channels);
-            }
+            reference.step.setOversampledStage (std::make_unique<ScalarSaturationStage>());
+            reference.prepare (48000.0, 256, channels);
             ASSERT_EQ (vectorised.reported, reference.reported);
 
             const auto input = signals::make (kind, channels, 48000);

@@ -1,7 +1,9 @@
 #include "plugin/Processor.h"
 
-#include "dsp/DspImplementation.h"
+#include "dsp/DspPipeline.h"
+#include "dsp/SaturationStep.h"
 #include "plugin/ParameterIds.h"
+#include "support/ScalarSaturationStage.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SignalTable.h"
 #include "support/StderrCapture.h"
@@ -13,9 +15,10 @@
 #include <optional>
 #include <tuple>
 
-// The whole processor, vectorised, against the same processor prepared to run the scalar code the
-// vectorised code replaced (juce::dsp::Oversampling, std::tanh and the channel-by-channel
-// filters). Every parameter is away from its default and gets a new target every few blocks, so
+// The whole processor, vectorised, against the same processor given the scalar code the vectorised
+// oversampler and shaper replaced (juce::dsp::Oversampling and std::tanh sample by sample, from
+// tests/support; the filters are the same to the bit as their channel-by-channel loop, which
+// BiquadSetTest holds them to). Every parameter is away from its default and gets a new target every few blocks, so
 // every step glides most of the time. Bound: the difference at most -120 dB relative to the
 // reference's RMS, every sample within 1e-5 of its peak, and the same latency. The vectorised
 // processor runs once with the widest registers this machine has and once held to the baseline
@@ -82,10 +85,8 @@ TEST_P (ProcessorMatchesTheScalarReference, AllParametersGliding)
         apply (*p, false);
     }
     vectorised.prepareToPlay (rate, blockSize);
-    {
-        const DspImplementation::Scoped scalar (DspImplementation::Kind::scalarReference);
-        reference.prepareToPlay (rate, blockSize);
-    }
+    reference.getPipeline().getSaturationStep().setOversampledStage (std::make_unique<ScalarSaturationStage>());
+    reference.prepareToPlay (rate, blockSize);
     EXPECT_EQ (vectorised.getLatencySamples(), reference.getLatencySamples());
     EXPECT_GT (vectorised.getLatencySamples(), 0);
 
