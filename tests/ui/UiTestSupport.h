@@ -70,11 +70,17 @@ struct WindowMouse
         juce::ModifierKeys::currentModifiers = previousKeys;
     }
 
-    void click (juce::Point<float> position, juce::ModifierKeys keys = {}, int millisecondsLater = 1000)
+    void click (juce::Point<float> position, juce::ModifierKeys keys = {}, int millisecondsLater = 1000,
+                juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier)
     {
         send (position, {}, keys, millisecondsLater);
-        send (position, juce::ModifierKeys::leftButtonModifier, keys, 20);
+        send (position, buttons, keys, 20);
         send (position, {}, keys, 40);
+    }
+
+    void rightClick (juce::Point<float> position)
+    {
+        click (position, {}, 1000, juce::ModifierKeys::rightButtonModifier);
     }
 };
 

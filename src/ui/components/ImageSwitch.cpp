@@ -126,5 +126,11 @@ void ImageSwitch::showContextMenu()
             self->resetToDefault();
     });
 
-    ParameterContextMenu::show (*this, parameter, items);
+    // As for the knobs: borrowed for the menu, given back when it goes.
+    hostFocus.borrow (*this);
+    ParameterContextMenu::show (*this, parameter, items, [self]
+    {
+        if (self != nullptr)
+            self->hostFocus.giveBack();
+    });
 }

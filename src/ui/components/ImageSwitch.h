@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/AppState.h"
+#include "ui/components/HostKeyboardFocus.h"
 #include "ui/components/StyledComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -53,6 +54,7 @@ private:
     std::unique_ptr<SwitchButton> button;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
     juce::RangedAudioParameter* parameter = nullptr;
+    HostKeyboardFocus hostFocus;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImageSwitch)
 };

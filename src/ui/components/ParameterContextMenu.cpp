@@ -23,10 +23,15 @@ juce::PopupMenu build (const juce::Component& control, const juce::AudioProcesso
 }
 
 void show (juce::Component& control, const juce::AudioProcessorParameter* parameter,
-           const juce::PopupMenu& ownItems)
+           const juce::PopupMenu& ownItems, std::function<void()> onClosed)
 {
     auto menu = build (control, parameter, ownItems);
     menu.setLookAndFeel (&control.getLookAndFeel());
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&control).withMousePosition());
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&control).withMousePosition(),
+                        [closed = std::move (onClosed)] (int)
+                        {
+                            if (closed != nullptr)
+                                closed();
+                        });
 }
 } // namespace ParameterContextMenu

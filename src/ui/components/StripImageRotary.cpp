@@ -59,6 +59,7 @@ StripImageRotary::StripImageRotary (AppState& appStateToUse, const StylesStore& 
         valuePopup.hideSoon();
     };
     slider->onContextMenuRequested = [this] { showContextMenu(); };
+    valueEntry.onClosed = [this] { hostFocus.giveBack(); };
     slider->setSliderSnapsToMousePosition (false);
     slider->setLookAndFeel (lookAndFeel.get());
     addAndMakeVisible (*slider);
@@ -132,6 +133,14 @@ void StripImageRotary::showValuePopup()
 void StripImageRotary::openValueEntry()
 {
     valuePopup.hideNow();
+
+    if (valueEntry.isOpen())
+        return;
+
+    // Typing needs the keyboard; it goes back where it came from when the field closes.
+    if (isShowing())
+        hostFocus.borrow (*this);
+
     valueEntry.openBeside (*this, valueText(), [this] (const juce::String& text) { return applyTypedValue (text); });
 }
 
@@ -167,5 +176,12 @@ void StripImageRotary::showContextMenu()
             self->openValueEntry();
     });
 
-    ParameterContextMenu::show (*this, parameter, items);
+    // The menu is worked with the keyboard too, and the toolkit closes a menu at once while its
+    // process has never had the keyboard; it goes back to the host's window when the menu goes.
+    hostFocus.borrow (*this);
+    ParameterContextMenu::show (*this, parameter, items, [self]
+    {
+        if (self != nullptr)
+            self->hostFocus.giveBack();
+    });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/AppState.h"
+#include "ui/components/HostKeyboardFocus.h"
 #include "ui/components/KnobSlider.h"
 #include "ui/components/StyledComponent.h"
 #include "ui/components/ValueEntryField.h"
@@ -69,6 +70,7 @@ private:
     std::unique_ptr<StripImageLookAndFeel> lookAndFeel;
     juce::RangedAudioParameter* parameter = nullptr;
     ValuePopup valuePopup;
+    HostKeyboardFocus hostFocus; // outlives the field, which gives it back when it closes
     ValueEntryField valueEntry;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StripImageRotary)

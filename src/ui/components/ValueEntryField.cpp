@@ -121,6 +121,9 @@ void ValueEntryField::close()
 
     if (auto* parent = getParentComponent())
         parent->removeChildComponent (this);
+
+    if (onClosed != nullptr)
+        onClosed();
 }
 
 void ValueEntryField::enter()

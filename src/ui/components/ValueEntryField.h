@@ -28,6 +28,9 @@ public:
     // Closes without applying anything; does nothing when the field is closed.
     void close();
 
+    // Called each time the field closes, applied or not.
+    std::function<void()> onClosed;
+
     bool isOpen() const noexcept { return getParentComponent() != nullptr; }
     // Whether the text in the field was refused and has not been changed since.
     bool isShowingRefusal() const noexcept { return refused; }
