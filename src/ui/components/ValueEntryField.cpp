@@ -9,7 +9,7 @@ namespace
 {
 // Sizes on the face's design grid, like the value popup's.
 constexpr float fontHeight = 22.0f;
-constexpr float fieldWidth = 140.0f;
+constexpr float fieldWidth = 100.0f;
 constexpr float verticalPadding = 5.0f;
 
 // Text and frame of a text that was not understood.
