@@ -8,10 +8,12 @@
 #include "ui/panels/EditorLayout.h"
 #include "ui/panels/InfoDialogContent.h"
 #include "ui/panels/MainPanel.h"
+#include "ui/components/StripImageRotary.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -388,4 +390,183 @@ TEST_F (AboutWindowFixture, ClosingTheEditorTakesTheAboutWindowWithIt)
         EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
         EXPECT_TRUE (dialogWindows().empty());
     }
+}
+
+namespace
+{
+// The editor embedded in a window of a host, as VST3 and LV2 hosts show it on Linux, with the
+// host's window holding the keyboard (its transport shortcuts) to begin with.
+struct EmbeddedEditorFixture : ::testing::Test
+{
+    StderrCapture quiet; // the processor's diagnostic lines
+    Processor processor;
+    std::unique_ptr<uitest::HostWindow> host;
+    std::unique_ptr<Editor> editor;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (uitest::tolerateMissingWindowManagerAtoms()) << "these tests need an X display";
+        host = std::make_unique<uitest::HostWindow> (400, 700);
+        ASSERT_TRUE (host->isValid());
+
+        editor = std::make_unique<Editor> (processor, processor.getAppState());
+        editor->addToDesktop (0, host->nativeHandle());
+        editor->setVisible (true);
+        ASSERT_NE (editor->getPeer(), nullptr);
+        uitest::pumpPendingMessages();
+
+        host->takeKeyboard();
+        ASSERT_EQ (host->windowWithKeyboard(), host->id());
+    }
+
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        uitest::pumpPendingMessages();
+        editor.reset();
+        uitest::pumpPendingMessages();
+        host.reset();
+    }
+
+    unsigned long editorWindow() const { return reinterpret_cast<unsigned long> (editor->getPeer()->getNativeHandle()); }
+
+    juce::Component& panel() { return *editor->getChildComponent (0); }
+    juce::Component& panelChild (int index) { return *panel().getChildComponent (index); }
+
+    // The middle of a child of the main panel, in the editor's window.
+    juce::Point<float> centreOf (int panelIndex)
+    {
+        return editor->getLocalPoint (&panel(), panel().getChildComponent (panelIndex)->getBounds().getCentre()).toFloat();
+    }
+};
+
+const juce::ModifierKeys left { juce::ModifierKeys::leftButtonModifier };
+} // namespace
+
+// Clicking, dragging, double-clicking or turning the wheel anywhere on the face leaves the
+// keyboard with the host's window. (The toolkit's default hands it to the plug-in's window on
+// any click: a click on a knob or on the background passes it on to the first child that wants
+// it, the switch, and the host's shortcuts stop working.)
+TEST_F (EmbeddedEditorFixture, UsingTheControlsLeavesTheKeyboardWithTheHost)
+{
+    const struct
+    {
+        const char* name;
+        int panelIndex; // of the child that the mouse is used on
+        std::function<void (EmbeddedEditorFixture&, uitest::WindowMouse&)> use;
+    } uses[] = {
+        { "click on a knob", 4, [] (auto& f, auto& mouse) { mouse.click (f.centreOf (4)); } },
+        { "drag of a knob", 9,
+          [] (auto& f, auto& mouse)
+          {
+              const auto at = f.centreOf (9);
+              mouse.send (at, {}, {}, 1000);
+              mouse.send (at, left, {}, 20);
+              mouse.send (at + juce::Point<float> (0.0f, -30.0f), left, {}, 20);
+              mouse.send (at + juce::Point<float> (0.0f, -30.0f), {}, {}, 20);
+          } },
+        { "Shift-drag of a knob", 8,
+          [] (auto& f, auto& mouse)
+          {
+              const auto at = f.centreOf (8);
+              const juce::ModifierKeys shift (juce::ModifierKeys::shiftModifier);
+              mouse.send (at, {}, shift, 1000);
+              mouse.send (at, left, shift, 20);
+              mouse.send (at + juce::Point<float> (10.0f, -30.0f), left, shift, 20);
+              mouse.send (at + juce::Point<float> (10.0f, -30.0f), {}, shift, 20);
+          } },
+        { "double-click on a knob", 5,
+          [] (auto& f, auto& mouse)
+          {
+              mouse.click (f.centreOf (5));
+              mouse.click (f.centreOf (5), {}, 60);
+          } },
+        { "wheel on a knob", 6,
+          [] (auto& f, auto& mouse)
+          {
+              mouse.send (f.centreOf (6), {}, {}, 1000);
+              juce::MouseWheelDetails wheel {};
+              wheel.deltaY = 0.5f;
+              mouse.peer.handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, f.centreOf (6), mouse.time + 20, wheel);
+          } },
+        { "click on the switch", 11, [] (auto& f, auto& mouse) { mouse.click (f.centreOf (11)); } },
+        { "click on the background", 2, [] (auto&, auto& mouse) { mouse.click ({ 150.0f, 560.0f }); } },
+    };
+
+    // Notes which component the mouse went down or turned its wheel on.
+    struct Reached final : juce::MouseListener
+    {
+        juce::Component* component = nullptr;
+        void mouseDown (const juce::MouseEvent& e) override { component = e.eventComponent; }
+        void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails&) override { component = e.eventComponent; }
+    } reached;
+    editor->addMouseListener (&reached, true);
+
+    uitest::WindowMouse mouse { *editor->getPeer() };
+
+    for (const auto& use : uses)
+    {
+        SCOPED_TRACE (use.name);
+        host->takeKeyboard();
+        reached.component = nullptr;
+
+        use.use (*this, mouse);
+        uitest::pumpPendingMessages();
+
+        EXPECT_EQ (host->windowWithKeyboard(), host->id()) << "the plug-in's window is " << editorWindow();
+        auto& target = panelChild (use.panelIndex);
+        EXPECT_TRUE (reached.component == &target || target.isParentOf (reached.component)) << "the mouse missed it";
+        EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), nullptr);
+    }
+
+    editor->removeMouseListener (&reached);
+}
+
+// The typed-value field takes the keyboard for the plug-in's window while it is open and hands
+// it back to the host's window when it closes, whether Return applied the text or Escape
+// cancelled it; the right-click menu borrows it the same way.
+TEST_F (EmbeddedEditorFixture, TheFieldAndTheMenuBorrowTheKeyboardAndGiveItBack)
+{
+    auto& knob = dynamic_cast<StripImageRotary&> (*panel().getChildComponent (9)); // outputGain
+    auto& parameter = *processor.getAppState().parameters.getParameter ("outputGain");
+
+    for (int key : { juce::KeyPress::returnKey, juce::KeyPress::escapeKey })
+    {
+        SCOPED_TRACE (key == juce::KeyPress::returnKey ? "Return" : "Escape");
+        parameter.setValueNotifyingHost (parameter.getDefaultValue());
+        knob.openValueEntry();
+        ASSERT_TRUE (knob.isValueEntryOpen());
+        EXPECT_EQ (host->windowWithKeyboard(), editorWindow());
+
+        auto* field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
+        ASSERT_NE (field, nullptr) << "the field does not have the keyboard";
+        field->keyPressed (juce::KeyPress ('2', {}, '2'));
+        field->keyPressed (juce::KeyPress (key));
+        ASSERT_TRUE (uitest::pumpMessagesUntil ([&] { return ! knob.isValueEntryOpen(); }));
+
+        EXPECT_EQ (host->windowWithKeyboard(), host->id());
+        EXPECT_FLOAT_EQ (parameter.convertFrom0to1 (parameter.getValue()), key == juce::KeyPress::returnKey ? 2.0f : 0.0f);
+    }
+
+    uitest::WindowMouse mouse { *editor->getPeer() };
+    const auto at = centreOf (11); // the switch
+    mouse.send (at, {}, {}, 1000);
+    mouse.send (at, juce::ModifierKeys::rightButtonModifier, {}, 20);
+    mouse.send (at, {}, {}, 40);
+    const auto menuShown = []
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* handler = desktop.getComponent (i)->getAccessibilityHandler())
+                if (handler->getRole() == juce::AccessibilityRole::popupMenu && desktop.getComponent (i)->isVisible())
+                    return true;
+        return false;
+    };
+    ASSERT_TRUE (uitest::pumpMessagesUntil (menuShown));
+    EXPECT_EQ (host->windowWithKeyboard(), editorWindow());
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (uitest::pumpMessagesUntil ([&] { return ! menuShown(); }));
+    uitest::pumpPendingMessages();
+    EXPECT_EQ (host->windowWithKeyboard(), host->id());
 }

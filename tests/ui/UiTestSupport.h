@@ -49,6 +49,41 @@ inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<fl
                              numberOfClicks, false);
 }
 
+// Mouse events handed to a window as the window system hands them over: the toolkit then
+// finds the component under the pointer, counts clicks and moves the keyboard focus as it does
+// for a real mouse. Positions are in the window's coordinates; times in milliseconds, which
+// decide what counts as a double-click. Keyboard modifiers are those held down while the
+// pointer moves.
+struct WindowMouse
+{
+    juce::ComponentPeer& peer;
+    juce::int64 time = juce::Time::currentTimeMillis();
+
+    void send (juce::Point<float> position, juce::ModifierKeys buttons, juce::ModifierKeys keys, int millisecondsLater)
+    {
+        time += millisecondsLater;
+        const auto previousKeys = juce::ModifierKeys::currentModifiers;
+        juce::ModifierKeys::currentModifiers = keys.withoutMouseButtons().withFlags (buttons.getRawFlags());
+        peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, buttons,
+                               juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                               time);
+        juce::ModifierKeys::currentModifiers = previousKeys;
+    }
+
+    void click (juce::Point<float> position, juce::ModifierKeys keys = {}, int millisecondsLater = 1000,
+                juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier)
+    {
+        send (position, {}, keys, millisecondsLater);
+        send (position, buttons, keys, 20);
+        send (position, {}, keys, 40);
+    }
+
+    void rightClick (juce::Point<float> position)
+    {
+        click (position, {}, 1000, juce::ModifierKeys::rightButtonModifier);
+    }
+};
+
 // What the component and its children draw, on a transparent image of the component's size.
 inline juce::Image render (juce::Component& component)
 {

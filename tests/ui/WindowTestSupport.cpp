@@ -5,6 +5,8 @@
 // Only the types and constants: the functions are looked up in the library at run time.
 #include <X11/Xlib.h>
 
+#include <type_traits>
+
 namespace
 {
 XErrorHandler previousHandler = nullptr;
@@ -48,4 +50,84 @@ bool uitest::tolerateMissingWindowManagerAtoms()
     }();
 
     return ready;
+}
+
+struct uitest::HostWindow::Calls
+{
+    juce::DynamicLibrary x11;
+    Display* (*openDisplay) (const char*) = nullptr;
+    int (*closeDisplay) (Display*) = nullptr;
+    Window (*defaultRootWindow) (Display*) = nullptr;
+    Window (*createSimpleWindow) (Display*, Window, int, int, unsigned int, unsigned int, unsigned int, unsigned long,
+                                  unsigned long) = nullptr;
+    int (*mapWindow) (Display*, Window) = nullptr;
+    int (*destroyWindow) (Display*, Window) = nullptr;
+    int (*setInputFocus) (Display*, Window, int, Time) = nullptr;
+    int (*getInputFocus) (Display*, Window*, int*) = nullptr;
+    int (*sync) (Display*, Bool) = nullptr;
+
+    bool load()
+    {
+        if (! x11.open ("libX11.so.6"))
+            return false;
+
+        const auto get = [this] (auto& function, const char* name)
+        {
+            function = reinterpret_cast<std::remove_reference_t<decltype (function)>> (x11.getFunction (name));
+            return function != nullptr;
+        };
+
+        return get (openDisplay, "XOpenDisplay") && get (closeDisplay, "XCloseDisplay")
+               && get (defaultRootWindow, "XDefaultRootWindow") && get (createSimpleWindow, "XCreateSimpleWindow")
+               && get (mapWindow, "XMapWindow") && get (destroyWindow, "XDestroyWindow")
+               && get (setInputFocus, "XSetInputFocus") && get (getInputFocus, "XGetInputFocus")
+               && get (sync, "XSync");
+    }
+};
+
+uitest::HostWindow::HostWindow (int width, int height) : calls (new Calls())
+{
+    if (! calls->load())
+        return;
+
+    auto* d = calls->openDisplay (nullptr);
+    if (d == nullptr)
+        return;
+
+    display = d;
+    window = calls->createSimpleWindow (d, calls->defaultRootWindow (d), 0, 0, static_cast<unsigned int> (width),
+                                        static_cast<unsigned int> (height), 0, 0, 0);
+    calls->mapWindow (d, window);
+    calls->sync (d, False);
+}
+
+uitest::HostWindow::~HostWindow()
+{
+    if (display != nullptr)
+    {
+        auto* d = static_cast<Display*> (display);
+        if (window != 0)
+            calls->destroyWindow (d, window);
+        calls->sync (d, False);
+        calls->closeDisplay (d);
+    }
+
+    delete calls;
+}
+
+void uitest::HostWindow::takeKeyboard()
+{
+    auto* d = static_cast<Display*> (display);
+    calls->setInputFocus (d, window, RevertToParent, CurrentTime);
+    calls->sync (d, False);
+}
+
+unsigned long uitest::HostWindow::windowWithKeyboard()
+{
+    auto* d = static_cast<Display*> (display);
+    calls->sync (d, False);
+    Window focused = 0;
+    int revertTo = 0;
+    calls->getInputFocus (d, &focused, &revertTo);
+    return focused;
 }

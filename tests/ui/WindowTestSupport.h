@@ -12,4 +12,33 @@ namespace uitest
 // ends the process. This installs a handler that lets exactly that error (BadAtom for atom 0) pass and hands every
 // other error to the handler that was there before.
 bool tolerateMissingWindowManagerAtoms();
+
+// A top-level X window standing for a host's window, made over a connection of its own to the
+// X server, as a host process has. The plug-in's editor can be embedded in it; who has the
+// keyboard (the X input focus) is read from the server. Needs tolerateMissingWindowManagerAtoms().
+class HostWindow
+{
+public:
+    HostWindow (int width, int height);
+    ~HostWindow();
+
+    HostWindow (const HostWindow&) = delete;
+    HostWindow& operator= (const HostWindow&) = delete;
+
+    bool isValid() const noexcept { return window != 0; }
+    // The window's id, as a native parent to embed into.
+    void* nativeHandle() const noexcept { return reinterpret_cast<void*> (window); }
+    unsigned long id() const noexcept { return window; }
+
+    // Gives this window the keyboard, as a window manager does when the user clicks the host.
+    void takeKeyboard();
+    // The window that has the keyboard now.
+    unsigned long windowWithKeyboard();
+
+private:
+    struct Calls;
+    Calls* calls = nullptr;
+    void* display = nullptr;
+    unsigned long window = 0;
+};
 } // namespace uitest

@@ -1,6 +1,53 @@
 #include "ui/components/ImageSwitch.h"
 
+#include "ui/components/ParameterContextMenu.h"
+
+#include <functional>
 #include <utility>
+
+// The toggle button of the switch. A right-click opens the menu instead of toggling (the
+// toolkit's button toggles for any mouse button), and a click leaves the keyboard focus where
+// it is: the host's window keeps its shortcuts.
+class ImageSwitch::SwitchButton final : public juce::ToggleButton
+{
+public:
+    SwitchButton()
+    {
+        setWantsKeyboardFocus (false);
+        setMouseClickGrabsKeyboardFocus (false);
+    }
+
+    std::function<void()> onContextMenuRequested;
+
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        menuPress = e.mods.isPopupMenu();
+
+        if (! menuPress)
+        {
+            juce::ToggleButton::mouseDown (e);
+            return;
+        }
+
+        if (isEnabled() && onContextMenuRequested != nullptr)
+            onContextMenuRequested();
+    }
+
+    void mouseDrag (const juce::MouseEvent& e) override
+    {
+        if (! menuPress)
+            juce::ToggleButton::mouseDrag (e);
+    }
+
+    void mouseUp (const juce::MouseEvent& e) override
+    {
+        if (! std::exchange (menuPress, false))
+            juce::ToggleButton::mouseUp (e);
+    }
+
+private:
+    bool menuPress = false;
+};
 
 ImageSwitch::CustomLookAndFeel::CustomLookAndFeel (ImageSwitch* ownerToDrawFor)
     : owner (ownerToDrawFor)
@@ -29,7 +76,8 @@ ImageSwitch::ImageSwitch (AppState& appStateToUse, const StylesStore& stylesToUs
 {
     lookAndFeel = std::make_unique<CustomLookAndFeel> (this);
 
-    button = std::make_unique<juce::ToggleButton>();
+    button = std::make_unique<SwitchButton>();
+    button->onContextMenuRequested = [this] { showContextMenu(); };
     button->setClickingTogglesState (true);
     button->setAlwaysOnTop (true);
     button->setOpaque (false);
@@ -37,13 +85,15 @@ ImageSwitch::ImageSwitch (AppState& appStateToUse, const StylesStore& stylesToUs
     addAndMakeVisible (*button);
 
     // An ID that names no parameter leaves the switch unbound (JUCE's attachment asserts on it).
-    if (appState.parameters.getParameter (parameterId) != nullptr)
+    parameter = appState.parameters.getParameter (parameterId);
+    if (parameter != nullptr)
         attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (appState.parameters,
                                                                                               parameterId, *button);
 }
 
 ImageSwitch::~ImageSwitch()
 {
+    button->onContextMenuRequested = nullptr;
     button->setLookAndFeel (nullptr);
 }
 
@@ -54,4 +104,33 @@ void ImageSwitch::paint (juce::Graphics&)
 void ImageSwitch::resized()
 {
     button->setBounds (0, 0, getWidth(), getHeight());
+}
+
+void ImageSwitch::resetToDefault()
+{
+    if (parameter == nullptr)
+        return;
+
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (parameter->getDefaultValue());
+    parameter->endChangeGesture();
+}
+
+void ImageSwitch::showContextMenu()
+{
+    juce::Component::SafePointer<ImageSwitch> self (this);
+    juce::PopupMenu items;
+    items.addItem ("Reset to default", [self]
+    {
+        if (self != nullptr)
+            self->resetToDefault();
+    });
+
+    // As for the knobs: borrowed for the menu, given back when it goes.
+    hostFocus.borrow (*this);
+    ParameterContextMenu::show (*this, parameter, items, [self]
+    {
+        if (self != nullptr)
+            self->hostFocus.giveBack();
+    });
 }

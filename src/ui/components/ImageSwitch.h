@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/AppState.h"
+#include "ui/components/HostKeyboardFocus.h"
 #include "ui/components/StyledComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -9,7 +10,9 @@
 #include <memory>
 
 // An on/off switch drawn as one of two pictures, stretched over the whole switch. A toggle
-// button bound to one parameter fills the component.
+// button bound to one parameter fills the component. A right-click opens its menu (the host's
+// for the parameter where there is one) with "Reset to default"; clicking it leaves the
+// keyboard with the host.
 class ImageSwitch : public juce::Component, public StyledComponent
 {
 public:
@@ -35,14 +38,23 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    // Returns the parameter to its default as one change gesture.
+    void resetToDefault();
+
 private:
+    class SwitchButton;
+
+    void showContextMenu();
+
     AppState& appState;
     juce::String parameterId;
     juce::Image onImage;
     juce::Image offImage;
     std::unique_ptr<CustomLookAndFeel> lookAndFeel;
-    std::unique_ptr<juce::ToggleButton> button;
+    std::unique_ptr<SwitchButton> button;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
+    juce::RangedAudioParameter* parameter = nullptr;
+    HostKeyboardFocus hostFocus;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImageSwitch)
 };

@@ -1,30 +1,11 @@
 #include "ui/components/StripImageRotary.h"
 
+#include "ui/components/ParameterContextMenu.h"
+#include "ui/components/TypedValueReader.h"
+
 #include <cmath>
 #include <functional>
 #include <utility>
-
-// The toolkit's slider changes its value for the arrow keys without telling anyone that a
-// user did it (no drag notification, unlike the mouse, the wheel and accessibility actions).
-// This one reports such changes.
-class StripImageRotary::KeyReportingSlider final : public juce::Slider
-{
-public:
-    using juce::Slider::Slider;
-
-    std::function<void()> onValueChangedByKey;
-
-    bool keyPressed (const juce::KeyPress& key) override
-    {
-        const auto before = getValue();
-        const bool used = juce::Slider::keyPressed (key);
-
-        if (used && ! juce::exactlyEqual (before, getValue()) && onValueChangedByKey != nullptr)
-            onValueChangedByKey();
-
-        return used;
-    }
-};
 
 StripImageRotary::StripImageLookAndFeel::StripImageLookAndFeel (StripImageRotary* ownerToDrawFor)
     : owner (ownerToDrawFor)
@@ -66,18 +47,19 @@ StripImageRotary::StripImageRotary (AppState& appStateToUse, const StylesStore& 
       stripImage (std::move (stripImageToUse)),
       numFrames (numFramesInStrip),
       verticalStrip (framesStackedVertically),
-      valuePopup (stylesToUse)
+      valuePopup (stylesToUse),
+      valueEntry (stylesToUse)
 {
     lookAndFeel = std::make_unique<StripImageLookAndFeel> (this);
 
-    auto keyReportingSlider = std::make_unique<KeyReportingSlider> (juce::Slider::RotaryHorizontalVerticalDrag,
-                                                                     juce::Slider::NoTextBox);
-    keyReportingSlider->onValueChangedByKey = [this]
+    slider = std::make_unique<KnobSlider>();
+    slider->onValueChangedByKey = [this]
     {
         showValuePopup();
         valuePopup.hideSoon();
     };
-    slider = std::move (keyReportingSlider);
+    slider->onContextMenuRequested = [this] { showContextMenu(); };
+    valueEntry.onClosed = [this] { hostFocus.giveBack(); };
     slider->setSliderSnapsToMousePosition (false);
     slider->setLookAndFeel (lookAndFeel.get());
     addAndMakeVisible (*slider);
@@ -106,6 +88,8 @@ StripImageRotary::~StripImageRotary()
     slider->onDragStart = nullptr;
     slider->onDragEnd = nullptr;
     slider->onValueChange = nullptr;
+    slider->onContextMenuRequested = nullptr;
+    valueEntry.close();
     valuePopup.hideNow();
     slider->setLookAndFeel (nullptr);
 }
@@ -124,6 +108,9 @@ void StripImageRotary::parentHierarchyChanged()
     // A popup left in a former parent would stay there, beside nothing.
     if (valuePopup.isShown() && valuePopup.getParentComponent() != getParentComponent())
         valuePopup.hideNow();
+
+    if (valueEntry.isOpen() && valueEntry.getParentComponent() != getParentComponent())
+        valueEntry.close();
 }
 
 juce::String StripImageRotary::valueText() const
@@ -141,4 +128,60 @@ juce::String StripImageRotary::valueText() const
 void StripImageRotary::showValuePopup()
 {
     valuePopup.showBeside (*this, valueText());
+}
+
+void StripImageRotary::openValueEntry()
+{
+    valuePopup.hideNow();
+
+    if (valueEntry.isOpen())
+        return;
+
+    // Typing needs the keyboard; it goes back where it came from when the field closes.
+    if (isShowing())
+        hostFocus.borrow (*this);
+
+    valueEntry.openBeside (*this, valueText(), [this] (const juce::String& text) { return applyTypedValue (text); });
+}
+
+bool StripImageRotary::applyTypedValue (const juce::String& text)
+{
+    const auto unit = parameter != nullptr ? parameter->getLabel() : juce::String();
+    const auto typed = TypedValueReader::read (text, unit);
+
+    if (! typed.has_value())
+        return false;
+
+    slider->setValueAsOneGesture (juce::jlimit (slider->getMinimum(), slider->getMaximum(), *typed));
+    return true;
+}
+
+void StripImageRotary::resetToDefault()
+{
+    slider->resetToDefault();
+}
+
+void StripImageRotary::showContextMenu()
+{
+    juce::Component::SafePointer<StripImageRotary> self (this);
+    juce::PopupMenu items;
+    items.addItem ("Reset to default", [self]
+    {
+        if (self != nullptr)
+            self->resetToDefault();
+    });
+    items.addItem (juce::String::fromUTF8 ("Enter value\xe2\x80\xa6"), [self]
+    {
+        if (self != nullptr)
+            self->openValueEntry();
+    });
+
+    // The menu is worked with the keyboard too, and the toolkit closes a menu at once while its
+    // process has never had the keyboard; it goes back to the host's window when the menu goes.
+    hostFocus.borrow (*this);
+    ParameterContextMenu::show (*this, parameter, items, [self]
+    {
+        if (self != nullptr)
+            self->hostFocus.giveBack();
+    });
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "plugin/AppState.h"
+#include "ui/components/HostKeyboardFocus.h"
+#include "ui/components/KnobSlider.h"
 #include "ui/components/StyledComponent.h"
+#include "ui/components/ValueEntryField.h"
 #include "ui/components/ValuePopup.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -13,6 +16,8 @@
 // after frame. A rotary slider bound to one parameter fills the component; when it paints, the
 // frame for its position is cut out of the strip and stretched over the whole knob.
 // While the user turns it (drag, wheel, keyboard), a popup beside it shows the parameter's value.
+// A right-click opens its menu (the host's for the parameter where there is one) with "Reset to
+// default" and "Enter value…", which opens a field beside the knob for typing the value.
 class StripImageRotary : public StyledComponent, public juce::Component
 {
 public:
@@ -39,8 +44,17 @@ public:
     void resized() override;
     void parentHierarchyChanged() override;
 
+    // Opens the field for typing the value beside the knob, holding the current value.
+    void openValueEntry();
+    // Applies a typed value, clamped to the range, as one change gesture. Returns false, and
+    // changes nothing, for a text that is not a number in the parameter's unit.
+    bool applyTypedValue (const juce::String& text);
+    void resetToDefault();
+
+    bool isValueEntryOpen() const noexcept { return valueEntry.isOpen(); }
+
 private:
-    class KeyReportingSlider;
+    void showContextMenu();
 
     // The value as the parameter prints it, with its unit.
     juce::String valueText() const;
@@ -51,11 +65,13 @@ private:
     juce::Image stripImage;
     int numFrames;
     bool verticalStrip;
-    std::unique_ptr<juce::Slider> slider;
+    std::unique_ptr<KnobSlider> slider;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
     std::unique_ptr<StripImageLookAndFeel> lookAndFeel;
     juce::RangedAudioParameter* parameter = nullptr;
     ValuePopup valuePopup;
+    HostKeyboardFocus hostFocus; // outlives the field, which gives it back when it closes
+    ValueEntryField valueEntry;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StripImageRotary)
 };

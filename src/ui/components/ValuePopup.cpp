@@ -82,27 +82,35 @@ void ValuePopup::timerCallback()
     hideNow();
 }
 
-// Beside the control on the side with more room (right of a control in the left half of the
-// parent, left of one in the right half), centred on it vertically, kept inside the parent.
-void ValuePopup::placeBeside (const juce::Component& control)
+juce::Rectangle<int> ValuePopup::boundsBeside (const juce::Component& control, int width, int height,
+                                               const StylesStore& styles)
 {
-    const auto* parent = getParentComponent();
+    const auto* parent = control.getParentComponent();
 
     if (parent == nullptr)
+        return {};
+
+    // Right of a control in the left half of the parent, left of one in the right half.
+    const int gap = styles.scaled (gapToControl);
+    const auto target = control.getBounds();
+    const bool onTheRight = target.getCentreX() < parent->getWidth() / 2;
+    const int x = onTheRight ? target.getRight() + gap : target.getX() - gap - width;
+    const int y = target.getCentreY() - height / 2;
+
+    return juce::Rectangle<int> (x, y, width, height).constrainedWithin (parent->getLocalBounds());
+}
+
+void ValuePopup::placeBeside (const juce::Component& control)
+{
+    if (getParentComponent() == nullptr)
         return;
 
     const auto font = getFont();
     const int width = static_cast<int> (std::ceil (juce::GlyphArrangement::getStringWidth (font, text)))
                       + 2 * styles.scaled (horizontalPadding);
     const int height = static_cast<int> (std::ceil (font.getHeight())) + 2 * styles.scaled (verticalPadding);
-    const int gap = styles.scaled (gapToControl);
 
-    const auto target = control.getBounds();
-    const bool onTheRight = target.getCentreX() < parent->getWidth() / 2;
-    const int x = onTheRight ? target.getRight() + gap : target.getX() - gap - width;
-    const int y = target.getCentreY() - height / 2;
-
-    setBounds (juce::Rectangle<int> (x, y, width, height).constrainedWithin (parent->getLocalBounds()));
+    setBounds (boundsBeside (control, width, height, styles));
 }
 
 void ValuePopup::paint (juce::Graphics& g)

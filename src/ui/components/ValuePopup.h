@@ -29,6 +29,11 @@ public:
     // Hides the popup and takes it out of its parent at once.
     void hideNow();
 
+    // Where a box of this size stands beside the control, in the control's parent: on the side
+    // with more room, centred on the control vertically, kept inside the parent.
+    static juce::Rectangle<int> boundsBeside (const juce::Component& control, int width, int height,
+                                              const StylesStore& styles);
+
     bool isShown() const noexcept { return getParentComponent() != nullptr; }
     const juce::String& getText() const noexcept { return text; }
     juce::Font getFont() const;

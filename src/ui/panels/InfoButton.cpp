@@ -27,6 +27,11 @@ InfoButton::InfoButton (const StylesStore& stylesToUse, std::function<void()> on
             callback();
     };
 
+    // A click opens the About window, which takes the keyboard itself; the click alone leaves
+    // it with the host's window.
+    imageButton.setWantsKeyboardFocus (false);
+    imageButton.setMouseClickGrabsKeyboardFocus (false);
+
     addAndMakeVisible (imageButton);
 }
 

@@ -19,6 +19,10 @@ MainPanel::MainPanel (const StylesStore& stylesToUse, AppState& appStateToUse, s
       appState (appStateToUse),
       scale (styles.getNumber (StylesStore::uiScale))
 {
+    // A click on the face (the background, a meter) would otherwise hand the keyboard to the
+    // first child that wants it and take it from the host's window: the host keeps its keys.
+    setMouseClickGrabsKeyboardFocus (false);
+
     // Children are added back to front: the meters lie under the background and show through
     // its transparent windows; the controls lie above it.
     inputMeter = std::make_unique<LevelMeterViewer> (styles, *appState.inputMonitor);

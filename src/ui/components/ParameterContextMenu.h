@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+// The right-click menu of a control bound to a parameter. Where the editor that holds the
+// control has a host context that offers a menu for the parameter (VST3 hosts do: automation,
+// MIDI learn and the like), the menu is the host's, with the plug-in's own items added below it;
+// elsewhere (LV2, the Standalone) it is the plug-in's items alone. It is drawn with the
+// control's look-and-feel (the editor's, with its menu colours).
+namespace ParameterContextMenu
+{
+// The menu for the parameter, host items first (none if parameter is null), then ownItems.
+juce::PopupMenu build (const juce::Component& control, const juce::AudioProcessorParameter* parameter,
+                       const juce::PopupMenu& ownItems);
+
+// Builds the menu and shows it at the mouse, without blocking; the chosen item's action runs
+// when it is picked, and onClosed (if any) once the menu has gone, whether or not an item was.
+void show (juce::Component& control, const juce::AudioProcessorParameter* parameter,
+           const juce::PopupMenu& ownItems, std::function<void()> onClosed = nullptr);
+} // namespace ParameterContextMenu

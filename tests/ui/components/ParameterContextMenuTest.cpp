@@ -1,0 +1,267 @@
+#include "ui/components/ParameterContextMenu.h"
+
+#include "plugin/ParameterIds.h"
+#include "plugin/Processor.h"
+#include "support/StderrCapture.h"
+#include "ui/Editor.h"
+#include "ui/GestureRecorder.h"
+#include "ui/UiTestSupport.h"
+#include "ui/WindowTestSupport.h"
+#include "ui/components/ImageSwitch.h"
+#include "ui/components/StripImageRotary.h"
+#include "ui/components/ValueEntryField.h"
+#include "ui/panels/EditorLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+// The right-click menu of the knobs and the switch, in the real editor in its own window, with
+// and without a host that offers menus of its own (as VST3 hosts do).
+
+namespace
+{
+const juce::String resetItem = "Reset to default";
+const juce::String enterItem = juce::String::fromUTF8 ("Enter value\xe2\x80\xa6");
+
+// A host's menu for one parameter: two items of its own.
+class TestHostMenu final : public juce::HostProvidedContextMenu
+{
+public:
+    juce::PopupMenu getEquivalentPopupMenu() const override
+    {
+        juce::PopupMenu menu;
+        menu.addItem ("Show automation", [] {});
+        menu.addItem ("Learn MIDI controller", [] {});
+        return menu;
+    }
+
+    void showNativeMenu (juce::Point<int>) const override {}
+};
+
+// Stands in for a VST3 host: offers a menu for every parameter and notes which it was asked for.
+class TestHostContext final : public juce::AudioProcessorEditorHostContext
+{
+public:
+    mutable std::vector<const juce::AudioProcessorParameter*> asked;
+
+    std::unique_ptr<juce::HostProvidedContextMenu> getContextMenuForParameter (
+        const juce::AudioProcessorParameter* parameter) const override
+    {
+        asked.push_back (parameter);
+        return std::make_unique<TestHostMenu>();
+    }
+};
+
+// The menu window on the screen, if there is one.
+juce::Component* shownMenu()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c->isVisible())
+            if (auto* handler = c->getAccessibilityHandler(); handler != nullptr && handler->getRole() == juce::AccessibilityRole::popupMenu)
+                return c;
+    return nullptr;
+}
+
+// The items of the menu window, top to bottom, as it presents them.
+std::vector<juce::AccessibilityHandler*> itemsOf (juce::Component& menu)
+{
+    std::vector<juce::AccessibilityHandler*> items;
+    for (auto* child : menu.getChildren())
+        if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && handler->getRole() == juce::AccessibilityRole::menuItem)
+            items.push_back (handler);
+    return items;
+}
+
+juce::StringArray titlesOf (juce::Component& menu)
+{
+    juce::StringArray titles;
+    for (auto* item : itemsOf (menu))
+        titles.add (item->getTitle());
+    return titles;
+}
+
+struct Control
+{
+    const juce::ParameterID& id;
+    int panelIndex;
+    bool isKnob;
+};
+
+const Control controls[] = {
+    { ParameterIds::bell2kHzGain, 4, true }, { ParameterIds::hiShelfGain, 5, true },   { ParameterIds::lowShelfGain, 6, true },
+    { ParameterIds::bell500HzGain, 7, true }, { ParameterIds::colorAmount, 8, true },  { ParameterIds::outputGain, 9, true },
+    { ParameterIds::tiltGain, 10, true },     { ParameterIds::analogEnabled, 11, false },
+};
+
+struct MenuFixture : ::testing::Test
+{
+    StderrCapture quiet; // the processor's diagnostic lines
+    Processor processor;
+    std::unique_ptr<Editor> editor;
+    TestHostContext host;
+    std::unique_ptr<uitest::GestureRecorder> gestures;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (uitest::tolerateMissingWindowManagerAtoms()) << "these tests need an X display";
+        editor = std::make_unique<Editor> (processor, processor.getAppState());
+        editor->setTopLeftPosition (30, 30);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        ASSERT_NE (editor->getPeer(), nullptr);
+        gestures = std::make_unique<uitest::GestureRecorder> (processor);
+    }
+
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        uitest::pumpMessagesUntil ([] { return shownMenu() == nullptr; });
+        gestures.reset();
+        editor.reset();
+        uitest::pumpPendingMessages();
+    }
+
+    juce::Component& panel() { return *editor->getChildComponent (0); }
+
+    juce::RangedAudioParameter& parameter (const juce::ParameterID& id)
+    {
+        return *processor.getAppState().parameters.getParameter (id.getParamID());
+    }
+
+    // Right-clicks the middle of the control with the mouse and waits for the menu.
+    juce::Component* rightClick (const Control& control)
+    {
+        auto& component = *panel().getChildComponent (control.panelIndex);
+        uitest::WindowMouse mouse { *editor->getPeer() };
+        const auto at = editor->getLocalPoint (&panel(), component.getBounds().getCentre()).toFloat();
+        mouse.send (at, {}, {}, 1000);
+        mouse.send (at, juce::ModifierKeys::rightButtonModifier, {}, 20);
+        uitest::pumpMessagesUntil ([] { return shownMenu() != nullptr; });
+        mouse.send (at, {}, {}, 40);
+        uitest::pumpPendingMessages();
+        return shownMenu();
+    }
+
+    void closeMenu()
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        ASSERT_TRUE (uitest::pumpMessagesUntil ([] { return shownMenu() == nullptr; }));
+    }
+
+    // Picks the item with this title, as a screen reader or the keyboard would.
+    static void choose (juce::Component& menu, const juce::String& title)
+    {
+        for (auto* item : itemsOf (menu))
+            if (item->getTitle() == title)
+            {
+                ASSERT_TRUE (item->getActions().invoke (juce::AccessibilityActionType::press));
+                return;
+            }
+        FAIL() << "no item " << title;
+    }
+};
+} // namespace
+
+// With a host that offers menus, a right-click on each knob and on the switch asks it for that
+// very parameter's menu and shows the host's items with ours below, in the editor's look. The
+// value does not move.
+TEST_F (MenuFixture, ARightClickShowsTheHostsMenuForThatParameterWithOurItems)
+{
+    editor->setHostContext (&host);
+
+    for (const auto& control : controls)
+    {
+        SCOPED_TRACE (control.id.getParamID());
+        host.asked.clear();
+        gestures->clear();
+
+        auto* menu = rightClick (control);
+        ASSERT_NE (menu, nullptr) << "host asked " << host.asked.size() << ", desktop has " << juce::Desktop::getInstance().getNumComponents();
+
+        ASSERT_EQ (host.asked.size(), 1u);
+        EXPECT_EQ (host.asked.front(), &parameter (control.id));
+
+        juce::StringArray expected { "Show automation", "Learn MIDI controller", resetItem };
+        if (control.isKnob)
+            expected.add (enterItem);
+        EXPECT_EQ (titlesOf (*menu), expected);
+        EXPECT_EQ (&menu->getLookAndFeel(), &editor->getLookAndFeel());
+        EXPECT_EQ (menu->findColour (juce::PopupMenu::backgroundColourId), juce::Colour (0xff6e4d4d));
+
+        EXPECT_EQ (gestures->size(), 0u) << "the right-click moved the control";
+        closeMenu();
+    }
+}
+
+// Without a host context (LV2, the Standalone) the menu holds our items alone.
+TEST_F (MenuFixture, WithoutAHostContextTheMenuHoldsOurItemsAlone)
+{
+    for (const auto& control : controls)
+    {
+        SCOPED_TRACE (control.id.getParamID());
+        auto* menu = rightClick (control);
+        ASSERT_NE (menu, nullptr);
+
+        juce::StringArray expected { resetItem };
+        if (control.isKnob)
+            expected.add (enterItem);
+        EXPECT_EQ (titlesOf (*menu), expected);
+        EXPECT_EQ (&menu->getLookAndFeel(), &editor->getLookAndFeel());
+        closeMenu();
+    }
+}
+
+// "Reset to default" returns the parameter to its default as one gesture, for a knob and for
+// the switch, with a host menu around it and without.
+TEST_F (MenuFixture, ResetToDefaultIsOneGesture)
+{
+    for (bool withHost : { false, true })
+        for (const auto& control : controls)
+        {
+            SCOPED_TRACE (control.id.getParamID() + (withHost ? " with a host menu" : " alone"));
+            editor->setHostContext (withHost ? &host : nullptr);
+            auto& p = parameter (control.id);
+            p.setValueNotifyingHost (1.0f);
+            uitest::pumpPendingMessages();
+            gestures->clear();
+
+            auto* menu = rightClick (control);
+            ASSERT_NE (menu, nullptr);
+            choose (*menu, resetItem);
+            ASSERT_TRUE (uitest::pumpMessagesUntil ([&] { return p.getValue() == p.getDefaultValue(); }));
+            uitest::pumpPendingMessages();
+
+            EXPECT_EQ (gestures->eventsFor (p.getParameterIndex()), "begin set end");
+            EXPECT_EQ (gestures->size(), 3u);
+            closeMenu();
+        }
+}
+
+// "Enter value…" opens the field beside the knob, holding the value.
+TEST_F (MenuFixture, EnterValueOpensTheFieldBesideTheKnob)
+{
+    const auto& control = controls[5]; // outputGain
+    parameter (control.id).setValueNotifyingHost (0.25f);
+    uitest::pumpPendingMessages();
+
+    auto* menu = rightClick (control);
+    ASSERT_NE (menu, nullptr);
+    choose (*menu, enterItem);
+
+    ValueEntryField* field = nullptr;
+    ASSERT_TRUE (uitest::pumpMessagesUntil ([&]
+    {
+        for (auto* child : panel().getChildren())
+            if ((field = dynamic_cast<ValueEntryField*> (child)) != nullptr)
+                return true;
+        return false;
+    }));
+    EXPECT_EQ (field->getText(), "-5.0 dB");
+    const auto knobBounds = panel().getChildComponent (control.panelIndex)->getBounds();
+    EXPECT_FALSE (field->getBounds().intersects (knobBounds));
+    EXPECT_LE (std::abs (field->getBounds().getCentreY() - knobBounds.getCentreY()), 1);
+}
