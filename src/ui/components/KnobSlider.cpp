@@ -1,5 +1,7 @@
 #include "ui/components/KnobSlider.h"
 
+#include <cmath>
+
 KnobSlider::KnobSlider() : juce::Slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox)
 {
     // A click must not take the keyboard from the host's window (its transport shortcuts).
@@ -92,14 +94,49 @@ void KnobSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhe
 {
     if (! e.mods.isShiftDown())
     {
+        fineWheelRemainder = 0.0;
         juce::Slider::mouseWheelMove (e, wheel);
         return;
     }
 
-    auto finer = wheel;
-    finer.deltaX = static_cast<float> (wheel.deltaX / fineFactor);
-    finer.deltaY = static_cast<float> (wheel.deltaY / fineFactor);
-    juce::Slider::mouseWheelMove (e, finer);
+    if (! isEnabled() || ! isScrollWheelEnabled() || getMinimum() >= getMaximum() || e.mods.isAnyMouseButtonDown())
+    {
+        juce::Slider::mouseWheelMove (e, wheel);
+        return;
+    }
+
+    // The toolkit sometimes delivers one wheel event twice.
+    if (e.eventTime == lastFineWheelTime)
+        return;
+    lastFineWheelTime = e.eventTime;
+
+    // A tenth of the toolkit's wheel step (0.15 of the range per unit). The toolkit moves at
+    // least one step of the parameter per event, which would make a fine step as large as a
+    // plain one; here the small movements add up instead, so ten fine turns go as far as one.
+    const float amount = (std::abs (wheel.deltaX) > std::abs (wheel.deltaY) ? -wheel.deltaX : wheel.deltaY)
+                         * (wheel.isReversed ? -1.0f : 1.0f);
+    const double movement = static_cast<double> (amount) * 0.15 / fineFactor;
+
+    const double current = valueToProportionOfLength (getValue());
+    const double target = juce::jlimit (0.0, 1.0, current + fineWheelRemainder + movement);
+    auto newValue = snapValue (proportionOfLengthToValue (target), juce::Slider::notDragging);
+
+    // Whether that is another step of the parameter than the one shown.
+    const auto step = getInterval();
+    const auto stepOf = [this, step] (double value) { return std::round ((value - getMinimum()) / step); };
+    newValue = juce::jlimit (getMinimum(), getMaximum(), newValue);
+    const bool sameStep = step > 0.0 ? juce::exactlyEqual (stepOf (newValue), stepOf (getValue()))
+                                     : juce::exactlyEqual (newValue, getValue());
+
+    if (sameStep)
+    {
+        // Not yet a whole step: remembered for the next turn, whichever way it goes.
+        fineWheelRemainder = target - current;
+        return;
+    }
+
+    setValueAsOneGesture (newValue);
+    fineWheelRemainder = target - valueToProportionOfLength (getValue());
 }
 
 bool KnobSlider::keyPressed (const juce::KeyPress& key)

@@ -6,7 +6,8 @@
 
 // The rotary slider inside a knob. Beyond the toolkit's slider it
 // - moves ten times finer while Shift is held (a drag and a wheel step alike); pressing or
-//   releasing Shift during a drag carries on from the value reached, without a jump;
+//   releasing Shift during a drag carries on from the value reached, without a jump; wheel
+//   steps smaller than the parameter's own step add up until they make one;
 // - reports a reset by double-click as a single change gesture: the second press of the
 //   double-click is the reset, and the rest of that press moves nothing;
 // - hands a right-click to its owner instead of starting a drag;
@@ -58,6 +59,8 @@ private:
     juce::Point<float> anchorPosition, lastPosition;
     double anchorProportion = 0.0, lastProportion = 0.0;
     bool anchorIsFine = false;
+    double fineWheelRemainder = 0.0; // Shift-wheel movement not yet shown, as a share of the range
+    juce::Time lastFineWheelTime;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnobSlider)
 };

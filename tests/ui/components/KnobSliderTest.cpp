@@ -194,6 +194,49 @@ TEST_F (KnobSliderFixture, AWheelStepWithShiftIsATenthOfAStep)
                "begin set end begin set end begin set end begin set end");
 }
 
+// A wheel notch as X11 reports it (0.2 of a unit) moves a gain by 0.36 dB, shown as 0.4 dB
+// (its step is 0.1 dB). With Shift a notch is 0.036 dB, less than a step: the notches add up,
+// so ten of them go exactly as far as one without Shift, a step at a time, and ten back return.
+TEST_F (KnobSliderFixture, ShiftWheelNotchesSmallerThanAStepAddUp)
+{
+    auto knob = makeKnob (ParameterIds::lowShelfGain);
+    auto& slider = sliderOf (*knob);
+    auto time = juce::Time::getCurrentTime();
+
+    const auto turn = [&] (float deltaY, juce::ModifierKeys keys)
+    {
+        juce::MouseWheelDetails wheel {};
+        wheel.deltaY = deltaY;
+        time += juce::RelativeTime::milliseconds (10);
+        const juce::Point<float> at (10.0f, 10.0f);
+        slider.mouseWheelMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, keys,
+                                                 juce::MouseInputSource::defaultPressure,
+                                                 juce::MouseInputSource::defaultOrientation,
+                                                 juce::MouseInputSource::defaultRotation,
+                                                 juce::MouseInputSource::defaultTiltX,
+                                                 juce::MouseInputSource::defaultTiltY, &slider, &slider, time, at,
+                                                 time, 0, false),
+                               wheel);
+        return valueOf (ParameterIds::lowShelfGain);
+    };
+
+    EXPECT_NEAR (turn (0.2f, {}), 0.4f, 1.0e-4f);
+    EXPECT_NEAR (turn (-0.2f, {}), 0.0f, 1.0e-4f);
+    gestures.clear();
+
+    // 0.036 dB a notch: the shown value steps when the sum passes the next half step.
+    const float afterEachNotch[] = { 0.0f, 0.1f, 0.1f, 0.1f, 0.2f, 0.2f, 0.3f, 0.3f, 0.3f, 0.4f };
+    for (float expected : afterEachNotch)
+        EXPECT_NEAR (turn (0.2f, shiftKey), expected, 1.0e-4f);
+
+    EXPECT_EQ (gestures.eventsFor (indexOf (ParameterIds::lowShelfGain)),
+               "begin set end begin set end begin set end begin set end");
+
+    const float afterEachNotchBack[] = { 0.3f, 0.3f, 0.3f, 0.2f, 0.2f, 0.1f, 0.1f, 0.1f, 0.0f, 0.0f };
+    for (float expected : afterEachNotchBack)
+        EXPECT_NEAR (turn (-0.2f, shiftKey), expected, 1.0e-4f);
+}
+
 namespace
 {
 // The real editor in a window of its own, used through the mouse as a user would.
