@@ -1,6 +1,6 @@
 #include "ui/WindowTestSupport.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 // Only the types and constants: the functions are looked up in the library at run time.
 #include <X11/Xlib.h>
@@ -130,4 +130,12 @@ unsigned long uitest::HostWindow::windowWithKeyboard()
     int revertTo = 0;
     calls->getInputFocus (d, &focused, &revertTo);
     return focused;
+}
+
+bool uitest::showOnDesktop (juce::Component& component, int x, int y)
+{
+    component.setTopLeftPosition (x, y);
+    component.addToDesktop (0);
+    component.setVisible (true);
+    return component.getPeer() != nullptr;
 }

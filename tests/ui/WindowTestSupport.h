@@ -1,5 +1,10 @@
 #pragma once
 
+namespace juce
+{
+class Component;
+}
+
 namespace uitest
 {
 // Lets the editor tests open real top-level windows on a bare X server (Xvfb without a window
@@ -12,6 +17,10 @@ namespace uitest
 // ends the process. This installs a handler that lets exactly that error (BadAtom for atom 0) pass and hands every
 // other error to the handler that was there before.
 bool tolerateMissingWindowManagerAtoms();
+
+// Puts the component, visible, in a top-level window of its own with its top left at (x, y).
+// Returns whether it got a window.
+bool showOnDesktop (juce::Component& component, int x, int y);
 
 // A top-level X window standing for a host's window, made over a connection of its own to the
 // X server, as a host process has. The plug-in's editor can be embedded in it; who has the

@@ -125,12 +125,5 @@ void ImageSwitch::showContextMenu()
         if (self != nullptr)
             self->resetToDefault();
     });
-
-    // As for the knobs: borrowed for the menu, given back when it goes.
-    hostFocus.borrow (*this);
-    ParameterContextMenu::show (*this, parameter, items, [self]
-    {
-        if (self != nullptr)
-            self->hostFocus.giveBack();
-    });
+    ParameterContextMenu::show (*this, hostFocus, parameter, items);
 }

@@ -22,16 +22,18 @@ juce::PopupMenu build (const juce::Component& control, const juce::AudioProcesso
     return menu;
 }
 
-void show (juce::Component& control, const juce::AudioProcessorParameter* parameter,
-           const juce::PopupMenu& ownItems, std::function<void()> onClosed)
+void show (juce::Component& control, HostKeyboardFocus& focus, const juce::AudioProcessorParameter* parameter,
+           const juce::PopupMenu& ownItems)
 {
     auto menu = build (control, parameter, ownItems);
     menu.setLookAndFeel (&control.getLookAndFeel());
+    focus.borrow (control);
+    // The focus belongs to the control: given back only while the control is still there.
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&control).withMousePosition(),
-                        [closed = std::move (onClosed)] (int)
+                        [owner = juce::Component::SafePointer<juce::Component> (&control), &focus] (int)
                         {
-                            if (closed != nullptr)
-                                closed();
+                            if (owner != nullptr)
+                                focus.giveBack();
                         });
 }
 } // namespace ParameterContextMenu

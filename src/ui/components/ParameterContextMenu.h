@@ -3,7 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
+#include "ui/components/HostKeyboardFocus.h"
 
 // The right-click menu of a control bound to a parameter. Where the editor that holds the
 // control has a host context that offers a menu for the parameter (VST3 hosts do: automation,
@@ -17,7 +17,9 @@ juce::PopupMenu build (const juce::Component& control, const juce::AudioProcesso
                        const juce::PopupMenu& ownItems);
 
 // Builds the menu and shows it at the mouse, without blocking; the chosen item's action runs
-// when it is picked, and onClosed (if any) once the menu has gone, whether or not an item was.
-void show (juce::Component& control, const juce::AudioProcessorParameter* parameter,
-           const juce::PopupMenu& ownItems, std::function<void()> onClosed = nullptr);
+// when it is picked. The menu is worked with the keyboard too, and the toolkit closes a menu at
+// once while its process has never had the keyboard: the control's `focus` (which it owns) is
+// borrowed for the menu and given back when the menu goes, whether or not an item was picked.
+void show (juce::Component& control, HostKeyboardFocus& focus, const juce::AudioProcessorParameter* parameter,
+           const juce::PopupMenu& ownItems);
 } // namespace ParameterContextMenu

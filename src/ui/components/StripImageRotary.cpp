@@ -175,13 +175,5 @@ void StripImageRotary::showContextMenu()
         if (self != nullptr)
             self->openValueEntry();
     });
-
-    // The menu is worked with the keyboard too, and the toolkit closes a menu at once while its
-    // process has never had the keyboard; it goes back to the host's window when the menu goes.
-    hostFocus.borrow (*this);
-    ParameterContextMenu::show (*this, parameter, items, [self]
-    {
-        if (self != nullptr)
-            self->hostFocus.giveBack();
-    });
+    ParameterContextMenu::show (*this, hostFocus, parameter, items);
 }

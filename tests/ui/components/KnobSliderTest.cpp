@@ -251,10 +251,7 @@ struct EditorMouseFixture : ::testing::Test
     {
         ASSERT_TRUE (uitest::tolerateMissingWindowManagerAtoms()) << "these tests need an X display";
         editor = std::make_unique<Editor> (processor, processor.getAppState());
-        editor->setTopLeftPosition (40, 40);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        ASSERT_NE (editor->getPeer(), nullptr);
+        ASSERT_TRUE (uitest::showOnDesktop (*editor, 40, 40));
         gestures = std::make_unique<uitest::GestureRecorder> (processor);
     }
 

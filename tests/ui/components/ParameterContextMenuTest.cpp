@@ -109,10 +109,7 @@ struct MenuFixture : ::testing::Test
     {
         ASSERT_TRUE (uitest::tolerateMissingWindowManagerAtoms()) << "these tests need an X display";
         editor = std::make_unique<Editor> (processor, processor.getAppState());
-        editor->setTopLeftPosition (30, 30);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        ASSERT_NE (editor->getPeer(), nullptr);
+        ASSERT_TRUE (uitest::showOnDesktop (*editor, 30, 30));
         gestures = std::make_unique<uitest::GestureRecorder> (processor);
     }
 

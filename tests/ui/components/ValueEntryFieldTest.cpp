@@ -265,10 +265,7 @@ struct EditorFieldFixture : ::testing::Test
     {
         ASSERT_TRUE (uitest::tolerateMissingWindowManagerAtoms()) << "these tests need an X display";
         editor = std::make_unique<Editor> (processor, processor.getAppState());
-        editor->setTopLeftPosition (60, 60);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        ASSERT_NE (editor->getPeer(), nullptr);
+        ASSERT_TRUE (uitest::showOnDesktop (*editor, 60, 60));
     }
 
     void TearDown() override
