@@ -37,8 +37,9 @@ configure_and_build() {
 
 run_ctest() {
     local dir="$1"; shift
-    # Component and window tests need a display: run the suite under a virtual one.
-    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$dir" --output-on-failure --timeout 600 "$@"
+    # Component and window tests need a display: run the suite under a virtual one, which does
+    # not start over each time a test process, its last client, ends.
+    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir "$dir" --output-on-failure --timeout 600 "$@"
 }
 
 # The side-by-side benchmark is built here too (its smoke test runs in the suite), though a

@@ -100,7 +100,7 @@ settings="$HOME/.config/TALVO.settings"
 export JACK_DEFAULT_SERVER="talvo-test-$$" JACK_NO_START_SERVER=1
 unset JACK_PROMISCUOUS_SERVER
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for (( i = 0; i < 100; ++i )); do
     [ -s "$work/display" ] && break

@@ -5,6 +5,7 @@
 // Only the types and constants: the functions are looked up in the library at run time.
 #include <X11/Xlib.h>
 
+#include <cstdlib>
 #include <type_traits>
 
 namespace
@@ -26,7 +27,6 @@ bool uitest::tolerateMissingWindowManagerAtoms()
     static const bool ready = []
     {
         using OpenDisplay = Display* (*) (const char*);
-        using CloseDisplay = int (*) (Display*);
         using SetErrorHandler = XErrorHandler (*) (XErrorHandler);
 
         static juce::DynamicLibrary x11;
@@ -34,15 +34,32 @@ bool uitest::tolerateMissingWindowManagerAtoms()
             return false;
 
         auto openDisplay = reinterpret_cast<OpenDisplay> (x11.getFunction ("XOpenDisplay"));
-        auto closeDisplay = reinterpret_cast<CloseDisplay> (x11.getFunction ("XCloseDisplay"));
         auto setErrorHandler = reinterpret_cast<SetErrorHandler> (x11.getFunction ("XSetErrorHandler"));
-        if (openDisplay == nullptr || closeDisplay == nullptr || setErrorHandler == nullptr)
+        if (openDisplay == nullptr || setErrorHandler == nullptr)
             return false;
 
-        auto* display = openDisplay (nullptr);
-        if (display == nullptr)
+        // An X server started without -noreset starts over when its last client leaves, and
+        // refuses connections (reset by peer) while it does: after the previous test process
+        // ended, say. So the probe tries again for a moment, and its connection then stays open
+        // for the life of the process, so that the server never starts over under the
+        // connections the toolkit and the tests open later.
+        static Display* const probe = [openDisplay]
+        {
+            for (int attempt = 0; attempt < 50; ++attempt)
+            {
+                if (auto* display = openDisplay (nullptr))
+                    return display;
+
+                if (std::getenv ("DISPLAY") == nullptr)
+                    break;
+
+                juce::Thread::sleep (20);
+            }
+            return static_cast<Display*> (nullptr);
+        }();
+
+        if (probe == nullptr)
             return false;
-        closeDisplay (display);
 
         // The error handler is process-wide, whichever connection JUCE uses.
         previousHandler = setErrorHandler (letMissingAtomsPass);
