@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 // LinearSmoother must give the values of juce::SmoothedValue<float> to the bit, through
@@ -61,4 +63,53 @@ TEST (LinearSmoother, ZeroLengthRampJumpsToTheTarget)
     smoother.fill (values, 3);
     for (auto v : values)
         EXPECT_EQ (v, 0.8f);
+}
+
+// addSteps works four sums at a time where they grow by a constant amount and proves each
+// guess; whatever the values do, it must give exactly the sums one by one, bit for bit: across
+// powers of two up and down, through zero, where the step rounds to half a spacing (ties), where
+// it is lost entirely, in the subnormal range, and for counts that are not a multiple of four.
+TEST (LinearSmoother, AddStepsGivesTheSumsOneByOneToTheBit)
+{
+    const struct
+    {
+        float from, step;
+        size_t count;
+    } cases[] = {
+        { 0.3f, 4.2e-5f, 9600 },                 // 0.3 to 0.7: across 0.5
+        { 1.0f, -4.2e-5f, 9600 },                // down across 0.5
+        { 0.01f, -1.3e-6f, 20000 },              // down through zero into negative values
+        { -0.2f, 2.5e-5f, 9600 },                // up through zero
+        { 1.0f, 5.9604645e-8f, 1000 },           // half a spacing above 1: every sum a tie
+        { 1.5f, 8.940697e-8f, 1000 },            // one and a half spacings: ties that alternate
+        { 0.75f, 1.0e-12f, 1000 },               // lost below the spacing: the value stays
+        { 1.0e-38f, 1.0e-44f, 3000 },            // subnormal steps
+        { 0.999f, 1.0e-7f, 30000 },              // across 1.0, where the spacing doubles
+        { 0.6f, 4.2e-5f, 0 },
+        { 0.6f, 4.2e-5f, 1 },
+        { 0.6f, 4.2e-5f, 3 },
+        { 0.6f, 4.2e-5f, 5 },
+        { 0.6f, 4.2e-5f, 7 },
+    };
+
+    const auto bitsOf = [] (float x)
+    {
+        std::uint32_t b;
+        std::memcpy (&b, &x, sizeof (b));
+        return b;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "from " << c.from << ", step " << c.step << ", " << c.count << " values");
+        std::vector<float> expected (c.count), values (c.count, -99.0f);
+        auto value = c.from;
+        for (auto& e : expected)
+            e = value = value + c.step;
+
+        const auto last = LinearSmoother::addSteps (values.data(), c.count, c.from, c.step);
+        EXPECT_EQ (bitsOf (last), bitsOf (c.count > 0 ? expected.back() : c.from));
+        for (size_t i = 0; i < c.count; ++i)
+            ASSERT_EQ (bitsOf (values[i]), bitsOf (expected[i])) << "value " << i << ": " << values[i] << " vs " << expected[i];
+    }
 }
