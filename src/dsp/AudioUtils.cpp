@@ -26,8 +26,13 @@ namespace
 
     DesignInputs designInputs (const DesignAngle& angle, double gainFactor) noexcept
     {
-        return { std::sqrt (std::max (gainFactor, minimumDesignGain)), angle.cosw, angle.sinw };
+        return { designAmplitude (gainFactor), angle.cosw, angle.sinw };
     }
+}
+
+double designAmplitude (double gainFactor) noexcept
+{
+    return std::sqrt (std::max (gainFactor, minimumDesignGain));
 }
 
 DesignAngle designAngle (double sampleRate, double frequency) noexcept
@@ -85,12 +90,19 @@ BiquadSet::Coefficients makeHighShelfAt (const DesignAngle& angle, double q, dou
 
 BiquadSet::Coefficients makePeakAt (const DesignAngle& angle, double q, double gainFactor) noexcept
 {
-    const auto [A, cosw, sinw] = designInputs (angle, gainFactor);
-    const auto alpha = sinw / (q * 2.0);
-    const auto c2 = -2.0 * cosw;
-    const auto alphaTimesA = alpha * A;
-    const auto alphaOverA = alpha / A;
+    return makePeakAt (peakShape (angle, q), designAmplitude (gainFactor));
+}
 
-    return { 1.0 + alphaTimesA, c2, 1.0 - alphaTimesA, 1.0 + alphaOverA, c2, 1.0 - alphaOverA };
+PeakShape peakShape (const DesignAngle& angle, double q) noexcept
+{
+    return { angle.sinw / (q * 2.0), -2.0 * angle.cosw };
+}
+
+BiquadSet::Coefficients makePeakAt (const PeakShape& shape, double amplitude) noexcept
+{
+    const auto alphaTimesA = shape.alpha * amplitude;
+    const auto alphaOverA = shape.alpha / amplitude;
+
+    return { 1.0 + alphaTimesA, shape.c2, 1.0 - alphaTimesA, 1.0 + alphaOverA, shape.c2, 1.0 - alphaOverA };
 }
 }

@@ -39,4 +39,15 @@ namespace AudioUtils
     BiquadSet::Coefficients makeLowShelfAt (const DesignAngle& angle, double q, double gainFactor) noexcept;
     BiquadSet::Coefficients makeHighShelfAt (const DesignAngle& angle, double q, double gainFactor) noexcept;
     BiquadSet::Coefficients makePeakAt (const DesignAngle& angle, double q, double gainFactor) noexcept;
+
+    // What a peak's design takes from its frequency and Q alone, worked out once for a peak that
+    // glides; with the amplitude (the square root of the gain factor, floored as above) the
+    // overload below gives the same design as makePeakAt.
+    struct PeakShape
+    {
+        double alpha = 0.0, c2 = -2.0;   // sin w / 2Q, -2 cos w
+    };
+    PeakShape peakShape (const DesignAngle& angle, double q) noexcept;
+    double designAmplitude (double gainFactor) noexcept;
+    BiquadSet::Coefficients makePeakAt (const PeakShape& shape, double amplitude) noexcept;
 }

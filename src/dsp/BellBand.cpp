@@ -15,17 +15,27 @@ void BellBand::prepare (const juce::dsp::ProcessSpec& spec, double tailSeconds)
             mainSet.prepare (spec);
             lowCompanionSet.prepare (spec);
             highCompanionSet.prepare (spec);
-            centreAngle = AudioUtils::designAngle (spec.sampleRate, tuning.centreFrequency);
-            lowCompanionAngle = AudioUtils::designAngle (spec.sampleRate, tuning.lowCompanionFrequency);
-            highCompanionAngle = AudioUtils::designAngle (spec.sampleRate, tuning.highCompanionFrequency);
+            const auto centre = AudioUtils::designAngle (spec.sampleRate, tuning.centreFrequency);
+            boostShape = AudioUtils::peakShape (centre, tuning.boostQ);
+            cutShape = AudioUtils::peakShape (centre, tuning.cutQ);
+            lowCompanionShape = AudioUtils::peakShape (AudioUtils::designAngle (spec.sampleRate, tuning.lowCompanionFrequency),
+                                                       tuning.companionQ);
+            highCompanionShape = AudioUtils::peakShape (AudioUtils::designAngle (spec.sampleRate, tuning.highCompanionFrequency),
+                                                        tuning.companionQ);
         },
-        [this] (float value) { update (value); });
+        [this] (float value, BiquadSet::Slot slot) { update (value, slot); });
 }
 
 void BellBand::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     core.process (
-        buffer, [this] (float value) { update (value); },
+        buffer, [this] (float value, BiquadSet::Slot slot) { update (value, slot); },
+        [this]
+        {
+            mainSet.useNext();
+            lowCompanionSet.useNext();
+            highCompanionSet.useNext();
+        },
         [this] (juce::dsp::AudioBlock<float>& block, float value) { run (block, value); }, [this] (size_t numChannels) { resetSets (numChannels); });
 }
 
@@ -35,18 +45,20 @@ void BellBand::reset() noexcept
     core.reset();
 }
 
-void BellBand::update (float value) noexcept
+void BellBand::update (float value, BiquadSet::Slot slot) noexcept
 {
     const auto boosting = value > 0.0f;
-    const auto q = boosting ? tuning.boostQ : tuning.cutQ;
-    mainSet.setCoefficients (AudioUtils::makePeakAt (centreAngle, q, AudioUtils::decibelsToDesignGain (value)));
+    mainSet.setCoefficients (AudioUtils::makePeakAt (boosting ? boostShape : cutShape,
+                                                     AudioUtils::designAmplitude (AudioUtils::decibelsToDesignGain (value))),
+                             slot);
 
     if (! boosting)
         return;
 
-    const auto companionGain = AudioUtils::decibelsToDesignGain (-tuning.companionGainRatio * value);
-    lowCompanionSet.setCoefficients (AudioUtils::makePeakAt (lowCompanionAngle, tuning.companionQ, companionGain));
-    highCompanionSet.setCoefficients (AudioUtils::makePeakAt (highCompanionAngle, tuning.companionQ, companionGain));
+    // Both companions have the same gain.
+    const auto companionAmplitude = AudioUtils::designAmplitude (AudioUtils::decibelsToDesignGain (-tuning.companionGainRatio * value));
+    lowCompanionSet.setCoefficients (AudioUtils::makePeakAt (lowCompanionShape, companionAmplitude), slot);
+    highCompanionSet.setCoefficients (AudioUtils::makePeakAt (highCompanionShape, companionAmplitude), slot);
 }
 
 void BellBand::run (juce::dsp::AudioBlock<float>& block, float value) noexcept

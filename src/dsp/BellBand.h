@@ -29,7 +29,7 @@ public:
 
     // Redesigns the peak from a smoothed value in dB and, if it boosts, the companions too; while
     // it cuts, the companions keep the coefficients that they last had.
-    void update (float value) noexcept;
+    void update (float value, BiquadSet::Slot slot = BiquadSet::Slot::present) noexcept;
 
 private:
     // Runs the peak, then (only while boosting) the low and the high companion. Idle companions
@@ -41,6 +41,6 @@ private:
     BiquadSet mainSet;
     BiquadSet lowCompanionSet;
     BiquadSet highCompanionSet;
-    AudioUtils::DesignAngle centreAngle, lowCompanionAngle, highCompanionAngle;
+    AudioUtils::PeakShape boostShape, cutShape, lowCompanionShape, highCompanionShape;
     const Tuning tuning;
 };

@@ -13,7 +13,7 @@ void BiquadSet::reset (size_t numChannels) noexcept
     std::fill_n (states.begin(), std::min (numChannels, states.size()), State {});
 }
 
-void BiquadSet::setCoefficients (const Coefficients& raw) noexcept
+void BiquadSet::setCoefficients (const Coefficients& raw, Slot slot) noexcept
 {
     // Two divisions at a time; each quotient is the correctly rounded one, as with scalar division.
     const Double2 a0 (raw[3]);
@@ -21,11 +21,18 @@ void BiquadSet::setCoefficients (const Coefficients& raw) noexcept
     alignas (16) double quotients[4];
     (Double2::load_aligned (numerators) / a0).store_aligned (quotients);
     (Double2::load_aligned (numerators + 2) / a0).store_aligned (quotients + 2);
+    const auto last = raw[5] / raw[3];
+    if (slot == Slot::next)
+    {
+        next = { quotients[0], quotients[1], quotients[2], quotients[3], last };
+        hasNext = true;
+        return;
+    }
     b0 = quotients[0];
     b1 = quotients[1];
     b2 = quotients[2];
     a1 = quotients[3];
-    a2 = raw[5] / raw[3];
+    a2 = last;
 }
 
 BiquadSet::PairSection::PairSection (const BiquadSet& set, size_t firstChannel) noexcept

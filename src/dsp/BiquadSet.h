@@ -30,8 +30,29 @@ public:
     // Clears the state of the first numChannels channels (of every channel by default).
     void reset (size_t numChannels = std::numeric_limits<size_t>::max()) noexcept;
 
-    // New coefficients, normalised by a0, used from the next sample on; the state is kept.
-    void setCoefficients (const Coefficients& raw) noexcept;
+    // Where new coefficients go: in use from the next sample on, or kept for the next cell of a
+    // glide and taken up by useNext().
+    enum class Slot
+    {
+        present,
+        next
+    };
+
+    // New coefficients, normalised by a0; the state is kept.
+    void setCoefficients (const Coefficients& raw, Slot slot = Slot::present) noexcept;
+
+    // Puts the coefficients set for the next slot in use, if any were set since the last call.
+    void useNext() noexcept
+    {
+        if (! hasNext)
+            return;
+        b0 = next[0];
+        b1 = next[1];
+        b2 = next[2];
+        a1 = next[3];
+        a2 = next[4];
+        hasNext = false;
+    }
 
     // Runs channel k of the block through section k, in place. Channels beyond the prepared
     // ones are left as they are.
@@ -95,6 +116,8 @@ private:
     }
 
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    std::array<double, 5> next {};
+    bool hasNext = false;
     std::vector<State> states;
 };
 

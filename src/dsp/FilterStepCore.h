@@ -29,15 +29,15 @@ struct FilterStepCore
         gate.prepare (spec.sampleRate, tailSeconds);
         prepareSets();
         glide.prepare (spec.sampleRate);
-        updateFilters (glide.targetValue);
+        updateFilters (glide.targetValue, BiquadSet::Slot::present);
     }
 
     // The block procedure. Returns after leaving the buffer untouched (at rest at 0 dB), after
     // writing silence (gate closed), or after running the sets on the block. While the value
     // glides, the block is cut at the glide's grid cells and the filters are redesigned at the
-    // start of each cell.
-    template <typename UpdateFilters, typename RunSets, typename ResetSets>
-    void process (juce::AudioBuffer<float>& buffer, UpdateFilters&& updateFilters, RunSets&& runSets,
+    // start of each cell (see GlidingValue::walk for updateFilters and useNext).
+    template <typename UpdateFilters, typename UseNext, typename RunSets, typename ResetSets>
+    void process (juce::AudioBuffer<float>& buffer, UpdateFilters&& updateFilters, UseNext&& useNext, RunSets&& runSets,
                   ResetSets&& resetSets)
     {
         const auto numSamples = buffer.getNumSamples();
@@ -64,7 +64,7 @@ struct FilterStepCore
         if (! filter)
         {
             // The filters of the block's channels are reset, but their designs still follow the glide.
-            glide.walk (numSamples, updateFilters, [] (int, int, float) {});
+            glide.walk (numSamples, updateFilters, useNext, [] (int, int, float) {});
             resetSets (static_cast<size_t> (buffer.getNumChannels()));
             if (! buffer.hasBeenCleared())
                 buffer.clear();
@@ -77,7 +77,7 @@ struct FilterStepCore
             auto part = block.getSubBlock (static_cast<size_t> (start), static_cast<size_t> (length));
             runSets (part, partValue);
         };
-        const auto done = glide.walk (numSamples, updateFilters, runPart);
+        const auto done = glide.walk (numSamples, updateFilters, useNext, runPart);
         if (done < numSamples)
             runPart (done, numSamples - done, target);
     }

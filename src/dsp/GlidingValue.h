@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/BiquadSet.h"
 #include "dsp/GuardedParameter.h"
 
 #include <juce_core/juce_core.h>
@@ -101,19 +102,37 @@ struct GlidingValue
 
     void advance (int numSamples) noexcept { position = std::min (length, position + numSamples); }
 
-    // Walks the cells within the next numSamples samples: calls redesign (value) at each cell
-    // start and runPart (start, length, value) for each stretch, with the cell's end value.
+    // Walks the cells within the next numSamples samples: at each cell start the step's filters
+    // get the design for the cell's end value, and runPart (start, length, value) runs each
+    // stretch, with that value. redesign (value, slot) designs the filters for a value into the
+    // slot given; useNext() puts the designs of the next slot in use.
+    //
+    // Where the next cell starts within these samples, its design is made at the start of the
+    // cell before and kept aside (BiquadSet::Slot::next): the processor works it out while this
+    // cell's samples run through the filters, instead of the filters waiting for it. The designs
+    // and the samples they apply to are the same either way.
     // Returns how many samples the glide covered; the rest of the block lies past its end.
-    template <typename Redesign, typename RunPart>
-    int walk (int numSamples, Redesign&& redesign, RunPart&& runPart)
+    template <typename Redesign, typename UseNext, typename RunPart>
+    int walk (int numSamples, Redesign&& redesign, UseNext&& useNext, RunPart&& runPart)
     {
         int done = 0;
+        bool madeAhead = false;
         while (done < numSamples && isGliding())
         {
             const auto cellValue = cellEndValue();
-            if (atCellStart())
-                redesign (cellValue);
             const auto partLength = std::min (numSamples - done, samplesLeftInCell());
+            if (atCellStart())
+            {
+                if (madeAhead)
+                    useNext();
+                else
+                    redesign (cellValue, BiquadSet::Slot::present);
+
+                const auto nextStart = position + partLength;
+                madeAhead = done + partLength < numSamples && nextStart < length;
+                if (madeAhead)
+                    redesign (valueAfter ((nextStart / cellLength + 1) * cellLength), BiquadSet::Slot::next);
+            }
             runPart (done, partLength, cellValue);
             advance (partLength);
             done += partLength;

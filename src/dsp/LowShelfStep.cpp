@@ -18,13 +18,14 @@ void LowShelfStep::prepare (const juce::dsp::ProcessSpec& spec)
             mainSet.prepare (spec);
             angle = AudioUtils::designAngle (spec.sampleRate, frequency);
         },
-        [this] (float value) { updateFilter (value); });
+        [this] (float value, BiquadSet::Slot slot) { updateFilter (value, slot); });
 }
 
 void LowShelfStep::process (juce::AudioBuffer<float>& buffer)
 {
     core.process (
-        buffer, [this] (float value) { updateFilter (value); },
+        buffer, [this] (float value, BiquadSet::Slot slot) { updateFilter (value, slot); },
+        [this] { mainSet.useNext(); },
         [this] (juce::dsp::AudioBlock<float>& block, float) { mainSet.process (block); },
         [this] (size_t numChannels) { mainSet.reset (numChannels); });
 }
@@ -37,8 +38,8 @@ void LowShelfStep::reset()
 
 double LowShelfStep::getTailLengthSeconds() const { return 0.45; }
 
-void LowShelfStep::updateFilter (float value)
+void LowShelfStep::updateFilter (float value, BiquadSet::Slot slot)
 {
     const auto q = value > 0.0f ? boostQ : cutQ;
-    mainSet.setCoefficients (AudioUtils::makeLowShelfAt (angle, q, AudioUtils::decibelsToDesignGain (value)));
+    mainSet.setCoefficients (AudioUtils::makeLowShelfAt (angle, q, AudioUtils::decibelsToDesignGain (value)), slot);
 }

@@ -124,7 +124,14 @@ void SaturationStep::process (juce::AudioBuffer<float>& buffer)
         BiquadSet::processChain (part, lowTone, highTone);
     };
     const auto numSamples = static_cast<int> (block.getNumSamples());
-    const auto done = glide.walk (numSamples, [this] (float value) { updateEQFilters (value); }, runTone);
+    const auto done = glide.walk (
+        numSamples, [this] (float value, BiquadSet::Slot slot) { updateEQFilters (value, slot); },
+        [this]
+        {
+            lowTone.useNext();
+            highTone.useNext();
+        },
+        runTone);
     if (done < numSamples && glide.targetValue > 0.0f)
         runTone (done, numSamples - done, glide.targetValue);
 }
@@ -148,13 +155,13 @@ void SaturationStep::shapeRamping (juce::dsp::AudioBlock<float>& block, size_t n
     }
 }
 
-void SaturationStep::updateEQFilters (float amount)
+void SaturationStep::updateEQFilters (float amount, BiquadSet::Slot slot)
 {
     const auto lowGain = std::max (AudioUtils::minimumDesignGain, (lowToneFloor - 1.0) * amount + 1.0);
     const auto highGain = std::max (AudioUtils::minimumDesignGain, (highToneFloor - 1.0) * amount + 1.0);
 
-    lowTone.setCoefficients (AudioUtils::makeLowShelfAt (lowToneAngle, lowToneQ, lowGain));
-    highTone.setCoefficients (AudioUtils::makeHighShelfAt (highToneAngle, highToneQ, highGain));
+    lowTone.setCoefficients (AudioUtils::makeLowShelfAt (lowToneAngle, lowToneQ, lowGain), slot);
+    highTone.setCoefficients (AudioUtils::makeHighShelfAt (highToneAngle, highToneQ, highGain), slot);
 }
 
 void SaturationStep::reset()

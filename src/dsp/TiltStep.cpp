@@ -17,13 +17,18 @@ void TiltStep::prepare (const juce::dsp::ProcessSpec& spec)
             highSet.prepare (spec);
             angle = AudioUtils::designAngle (spec.sampleRate, pivotFrequency);
         },
-        [this] (float value) { updateFilters (value); });
+        [this] (float value, BiquadSet::Slot slot) { updateFilters (value, slot); });
 }
 
 void TiltStep::process (juce::AudioBuffer<float>& buffer)
 {
     core.process (
-        buffer, [this] (float value) { updateFilters (value); },
+        buffer, [this] (float value, BiquadSet::Slot slot) { updateFilters (value, slot); },
+        [this]
+        {
+            lowSet.useNext();
+            highSet.useNext();
+        },
         [this] (juce::dsp::AudioBlock<float>& block, float)
         {
             BiquadSet::processChain (block, lowSet, highSet);
@@ -39,15 +44,15 @@ void TiltStep::reset()
 
 double TiltStep::getTailLengthSeconds() const { return 0.25; }
 
-void TiltStep::updateFilters (float value)
+void TiltStep::updateFilters (float value, BiquadSet::Slot slot)
 {
     // g >= 1; the side that the tilt lowers gets 1/g, the other g.
     const auto g = AudioUtils::decibelsToDesignGain (std::abs (value));
     const auto lowGain = value > 0.0f ? 1.0 / g : g;
     const auto highGain = value > 0.0f ? g : 1.0 / g;
 
-    lowSet.setCoefficients (AudioUtils::makeLowShelfAt (angle, q, lowGain));
-    highSet.setCoefficients (AudioUtils::makeHighShelfAt (angle, q, highGain));
+    lowSet.setCoefficients (AudioUtils::makeLowShelfAt (angle, q, lowGain), slot);
+    highSet.setCoefficients (AudioUtils::makeHighShelfAt (angle, q, highGain), slot);
 }
 
 void TiltStep::resetSets (size_t numChannels) noexcept

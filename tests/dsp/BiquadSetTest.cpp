@@ -123,6 +123,30 @@ TEST (BiquadSet, ChannelsBeyondThePreparedOnesAreLeftAlone)
     EXPECT_TRUE (firstChanged);
 }
 
+// Coefficients set for the next slot wait for useNext(); useNext() with nothing set since the last
+// call changes nothing (a bell's companions keep their last design while it cuts).
+TEST (BiquadSet, CoefficientsForTheNextSlotWaitForUseNext)
+{
+    const auto boost = AudioUtils::makePeak (48000.0, 2000.0, 1.0, AudioUtils::decibelsToDesignGain (6.0));
+    const auto cut = AudioUtils::makePeak (48000.0, 2000.0, 1.0, AudioUtils::decibelsToDesignGain (-9.0));
+
+    BiquadSet expected, staged;
+    expected.setCoefficients (boost);
+    staged.setCoefficients (boost);
+    staged.setCoefficients (cut, BiquadSet::Slot::next);
+    EXPECT_EQ (staged.getCoefficients(), expected.getCoefficients());
+
+    staged.useNext();
+    expected.setCoefficients (cut);
+    EXPECT_EQ (staged.getCoefficients(), expected.getCoefficients());
+    EXPECT_NE (staged.getCoefficients()[0], BiquadSet().getCoefficients()[0]);
+
+    staged.setCoefficients (boost);
+    staged.useNext();   // nothing new: the boost stays
+    expected.setCoefficients (boost);
+    EXPECT_EQ (staged.getCoefficients(), expected.getCoefficients());
+}
+
 TEST (BiquadSet, ADecayIntoSilenceEndsInZerosNotSubnormalNumbers)
 {
     // With the processor's flush-to-zero off, as a host may leave it: an impulse through a boosted
