@@ -38,18 +38,17 @@ void BiquadSet::setCoefficients (const Coefficients& raw, Slot slot) noexcept
 BiquadSet::PairSection::PairSection (const BiquadSet& set, size_t firstChannel) noexcept
     : b0 (set.b0), b1 (set.b1), b2 (set.b2), a1 (set.a1), a2 (set.a2)
 {
-    alignas (16) const double first[2] = { set.states[firstChannel].s1, set.states[firstChannel + 1].s1 };
-    alignas (16) const double second[2] = { set.states[firstChannel].s2, set.states[firstChannel + 1].s2 };
-    s1 = Double2::load_aligned (first);
-    s2 = Double2::load_aligned (second);
+    // Each channel's state is { s1, s2 }; the pair's lanes are { left, right }.
+    const auto left = Double2::load_unaligned (&set.states[firstChannel].s1);
+    const auto right = Double2::load_unaligned (&set.states[firstChannel + 1].s1);
+    s1 = xsimd::zip_lo (left, right);
+    s2 = xsimd::zip_hi (left, right);
 }
 
 void BiquadSet::PairSection::store (BiquadSet& set, size_t firstChannel) const noexcept
 {
-    alignas (16) double first[2];
-    alignas (16) double second[2];
-    s1.store_aligned (first);
-    s2.store_aligned (second);
-    set.states[firstChannel] = State { flushed (first[0]), flushed (second[0]) };
-    set.states[firstChannel + 1] = State { flushed (first[1]), flushed (second[1]) };
+    const auto first = flushed (s1);
+    const auto second = flushed (s2);
+    xsimd::zip_lo (first, second).store_unaligned (&set.states[firstChannel].s1);
+    xsimd::zip_hi (first, second).store_unaligned (&set.states[firstChannel + 1].s1);
 }

@@ -104,6 +104,7 @@ private:
     // The state as it is kept between blocks: a decaying state would otherwise end in subnormal
     // numbers, which are slow on some processors where the caller has not switched them off.
     static double flushed (double s) noexcept { return std::abs (s) < 1.0e-30 ? 0.0 : s; }
+    static Double2 flushed (Double2 s) noexcept { return xsimd::select (xsimd::abs (s) < Double2 (1.0e-30), Double2 (0.0), s); }
 
     // Each lane rounded to float and back, as storing to a float sample and reading it again.
     static Double2 roundedToFloat (Double2 x) noexcept
