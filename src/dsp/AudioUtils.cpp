@@ -1,5 +1,7 @@
 #include "dsp/AudioUtils.h"
 
+#include "dsp/SimdBatch.h"
+
 #include <cmath>
 
 namespace AudioUtils
@@ -91,6 +93,43 @@ BiquadSet::Coefficients makeHighShelfAt (const DesignAngle& angle, double q, dou
 BiquadSet::Coefficients makePeakAt (const DesignAngle& angle, double q, double gainFactor) noexcept
 {
     return makePeakAt (peakShape (angle, q), designAmplitude (gainFactor));
+}
+
+std::array<BiquadSet::Coefficients, 2> makeShelfPairAt (const DesignAngle& lowAngle, double lowQ, double lowGainFactor,
+                                                        const DesignAngle& highAngle, double highQ, double highGainFactor) noexcept
+{
+    // makeLowShelfAt in the first lane, makeHighShelfAt in the second, with the same operations
+    // in the same order: where the two differ only by a sign, the sign s (-1 low, +1 high) is
+    // multiplied in first, which is exact, and x - (-y) is x + y exactly.
+    using Double2 = SimdBatch::Double2;
+    const auto pair = [] (double low, double high)
+    {
+        alignas (16) const double lanes[2] = { low, high };
+        return Double2::load_aligned (lanes);
+    };
+
+    const auto s = pair (-1.0, 1.0);
+    const auto cosw = pair (lowAngle.cosw, highAngle.cosw);
+    const auto sinw = pair (lowAngle.sinw, highAngle.sinw);
+    const auto A = xsimd::sqrt (xsimd::max (pair (lowGainFactor, highGainFactor), Double2 (minimumDesignGain)));
+    const auto aminus1 = A - Double2 (1.0);
+    const auto aplus1 = A + Double2 (1.0);
+    const auto beta = sinw * xsimd::sqrt (A) / pair (lowQ, highQ);
+    const auto signedAminus1TimesCos = s * (aminus1 * cosw);
+    const auto aplus1TimesCos = aplus1 * cosw;
+    const auto p = aplus1 + signedAminus1TimesCos;   // low: aplus1 - amc; high: aplus1 + amc
+    const auto q = aplus1 - signedAminus1TimesCos;   // low: aplus1 + amc; high: aplus1 - amc
+
+    alignas (16) double b0[2], b1[2], b2[2], a0[2], a1[2], a2[2];
+    (A * (p + beta)).store_aligned (b0);
+    ((A * (Double2 (-2.0) * s)) * (aminus1 + s * aplus1TimesCos)).store_aligned (b1);
+    (A * (p - beta)).store_aligned (b2);
+    (q + beta).store_aligned (a0);
+    ((Double2 (2.0) * s) * (aminus1 - s * aplus1TimesCos)).store_aligned (a1);
+    (q - beta).store_aligned (a2);
+
+    return { BiquadSet::Coefficients { b0[0], b1[0], b2[0], a0[0], a1[0], a2[0] },
+             BiquadSet::Coefficients { b0[1], b1[1], b2[1], a0[1], a1[1], a2[1] } };
 }
 
 PeakShape peakShape (const DesignAngle& angle, double q) noexcept

@@ -40,6 +40,13 @@ namespace AudioUtils
     BiquadSet::Coefficients makeHighShelfAt (const DesignAngle& angle, double q, double gainFactor) noexcept;
     BiquadSet::Coefficients makePeakAt (const DesignAngle& angle, double q, double gainFactor) noexcept;
 
+    // A low shelf and a high shelf designed together, the same designs as makeLowShelfAt and
+    // makeHighShelfAt give, worked out side by side (for the steps that redesign such a pair every
+    // few samples while they glide).
+    std::array<BiquadSet::Coefficients, 2> makeShelfPairAt (const DesignAngle& lowAngle, double lowQ, double lowGainFactor,
+                                                            const DesignAngle& highAngle, double highQ,
+                                                            double highGainFactor) noexcept;
+
     // What a peak's design takes from its frequency and Q alone, worked out once for a peak that
     // glides; with the amplitude (the square root of the gain factor, floored as above) the
     // overload below gives the same design as makePeakAt.

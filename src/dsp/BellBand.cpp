@@ -57,8 +57,8 @@ void BellBand::update (float value, BiquadSet::Slot slot) noexcept
 
     // Both companions have the same gain.
     const auto companionAmplitude = AudioUtils::designAmplitude (AudioUtils::decibelsToDesignGain (-tuning.companionGainRatio * value));
-    lowCompanionSet.setCoefficients (AudioUtils::makePeakAt (lowCompanionShape, companionAmplitude), slot);
-    highCompanionSet.setCoefficients (AudioUtils::makePeakAt (highCompanionShape, companionAmplitude), slot);
+    BiquadSet::setCoefficients (lowCompanionSet, AudioUtils::makePeakAt (lowCompanionShape, companionAmplitude),
+                                highCompanionSet, AudioUtils::makePeakAt (highCompanionShape, companionAmplitude), slot);
 }
 
 void BellBand::run (juce::dsp::AudioBlock<float>& block, float value) noexcept

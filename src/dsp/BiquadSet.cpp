@@ -21,18 +21,28 @@ void BiquadSet::setCoefficients (const Coefficients& raw, Slot slot) noexcept
     alignas (16) double quotients[4];
     (Double2::load_aligned (numerators) / a0).store_aligned (quotients);
     (Double2::load_aligned (numerators + 2) / a0).store_aligned (quotients + 2);
-    const auto last = raw[5] / raw[3];
-    if (slot == Slot::next)
+    take ({ quotients[0], quotients[1], quotients[2], quotients[3], raw[5] / raw[3] }, slot);
+}
+
+void BiquadSet::setCoefficients (BiquadSet& first, const Coefficients& rawFirst, BiquadSet& second,
+                                 const Coefficients& rawSecond, Slot slot) noexcept
+{
+    // The first set's coefficient in one lane, the second's in the other.
+    const auto divided = [&rawFirst, &rawSecond] (size_t index, const Double2& a0)
     {
-        next = { quotients[0], quotients[1], quotients[2], quotients[3], last };
-        hasNext = true;
-        return;
-    }
-    b0 = quotients[0];
-    b1 = quotients[1];
-    b2 = quotients[2];
-    a1 = quotients[3];
-    a2 = last;
+        alignas (16) const double numerators[2] = { rawFirst[index], rawSecond[index] };
+        return Double2::load_aligned (numerators) / a0;
+    };
+    alignas (16) const double leading[2] = { rawFirst[3], rawSecond[3] };
+    const auto a0 = Double2::load_aligned (leading);
+
+    alignas (16) double quotients[5][2];
+    size_t k = 0;
+    for (const size_t index : { 0, 1, 2, 4, 5 })
+        divided (index, a0).store_aligned (quotients[k++]);
+
+    first.take ({ quotients[0][0], quotients[1][0], quotients[2][0], quotients[3][0], quotients[4][0] }, slot);
+    second.take ({ quotients[0][1], quotients[1][1], quotients[2][1], quotients[3][1], quotients[4][1] }, slot);
 }
 
 BiquadSet::PairSection::PairSection (const BiquadSet& set, size_t firstChannel) noexcept

@@ -41,6 +41,10 @@ public:
     // New coefficients, normalised by a0; the state is kept.
     void setCoefficients (const Coefficients& raw, Slot slot = Slot::present) noexcept;
 
+    // Two sets' new coefficients at once, the same as a setCoefficients call for each.
+    static void setCoefficients (BiquadSet& first, const Coefficients& rawFirst, BiquadSet& second,
+                                 const Coefficients& rawSecond, Slot slot = Slot::present) noexcept;
+
     // Puts the coefficients set for the next slot in use, if any were set since the last call.
     void useNext() noexcept
     {
@@ -92,6 +96,22 @@ private:
             return y;
         }
     };
+
+    // Normalised coefficients b0, b1, b2, a1, a2 into the slot.
+    void take (const std::array<double, 5>& normalised, Slot slot) noexcept
+    {
+        if (slot == Slot::next)
+        {
+            next = normalised;
+            hasNext = true;
+            return;
+        }
+        b0 = normalised[0];
+        b1 = normalised[1];
+        b2 = normalised[2];
+        a1 = normalised[3];
+        a2 = normalised[4];
+    }
 
     static double runScalar (const BiquadSet& set, State& state, double x) noexcept
     {

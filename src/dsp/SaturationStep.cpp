@@ -160,8 +160,8 @@ void SaturationStep::updateEQFilters (float amount, BiquadSet::Slot slot)
     const auto lowGain = std::max (AudioUtils::minimumDesignGain, (lowToneFloor - 1.0) * amount + 1.0);
     const auto highGain = std::max (AudioUtils::minimumDesignGain, (highToneFloor - 1.0) * amount + 1.0);
 
-    lowTone.setCoefficients (AudioUtils::makeLowShelfAt (lowToneAngle, lowToneQ, lowGain), slot);
-    highTone.setCoefficients (AudioUtils::makeHighShelfAt (highToneAngle, highToneQ, highGain), slot);
+    const auto [low, high] = AudioUtils::makeShelfPairAt (lowToneAngle, lowToneQ, lowGain, highToneAngle, highToneQ, highGain);
+    BiquadSet::setCoefficients (lowTone, low, highTone, high, slot);
 }
 
 void SaturationStep::reset()

@@ -51,8 +51,8 @@ void TiltStep::updateFilters (float value, BiquadSet::Slot slot)
     const auto lowGain = value > 0.0f ? 1.0 / g : g;
     const auto highGain = value > 0.0f ? g : 1.0 / g;
 
-    lowSet.setCoefficients (AudioUtils::makeLowShelfAt (angle, q, lowGain), slot);
-    highSet.setCoefficients (AudioUtils::makeHighShelfAt (angle, q, highGain), slot);
+    const auto [low, high] = AudioUtils::makeShelfPairAt (angle, q, lowGain, angle, q, highGain);
+    BiquadSet::setCoefficients (lowSet, low, highSet, high, slot);
 }
 
 void TiltStep::resetSets (size_t numChannels) noexcept

@@ -148,3 +148,31 @@ TEST (AudioUtils, SetsFilterInDoublePrecisionAndKeepTheirStateAcrossNewCoefficie
             }
     }
 }
+
+// The ways a gliding step designs its filters faster must give the designs of the plain
+// functions to the bit: the shelf pair worked out side by side, the peak from its precomputed
+// shape, and two sets normalised together.
+TEST (AudioUtils, FasterDesignsGiveThePlainDesignsToTheBit)
+{
+    const auto low = AudioUtils::designAngle (44100.0, 70.0), high = AudioUtils::designAngle (44100.0, 11500.0);
+    for (const double lowGain : { 1.0e-20, 0.25, 0.73, 1.0, 1.9953, 4.0 })
+    {
+        for (const double highGain : { 0.0, 0.5, 0.66, 1.0, 3.98 })
+        {
+            SCOPED_TRACE (testing::Message() << "gains " << lowGain << " and " << highGain);
+            const auto [lowShelf, highShelf] = AudioUtils::makeShelfPairAt (low, 0.707, lowGain, high, 0.67, highGain);
+            EXPECT_EQ (lowShelf, AudioUtils::makeLowShelfAt (low, 0.707, lowGain));
+            EXPECT_EQ (highShelf, AudioUtils::makeHighShelfAt (high, 0.67, highGain));
+
+            const auto peak = AudioUtils::makePeakAt (AudioUtils::peakShape (high, 1.7), AudioUtils::designAmplitude (highGain));
+            EXPECT_EQ (peak, AudioUtils::makePeakAt (high, 1.7, highGain));
+
+            BiquadSet together[2], alone[2];
+            BiquadSet::setCoefficients (together[0], lowShelf, together[1], peak);
+            alone[0].setCoefficients (lowShelf);
+            alone[1].setCoefficients (peak);
+            EXPECT_EQ (together[0].getCoefficients(), alone[0].getCoefficients());
+            EXPECT_EQ (together[1].getCoefficients(), alone[1].getCoefficients());
+        }
+    }
+}
