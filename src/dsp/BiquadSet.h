@@ -50,12 +50,8 @@ public:
     {
         if (! hasNext)
             return;
-        b0 = next[0];
-        b1 = next[1];
-        b2 = next[2];
-        a1 = next[3];
-        a2 = next[4];
         hasNext = false;
+        take (next, Slot::present);
     }
 
     // Runs channel k of the block through section k, in place. Channels beyond the prepared
