@@ -23,20 +23,41 @@ void BellBand::prepare (const juce::dsp::ProcessSpec& spec, double tailSeconds)
             highCompanionShape = AudioUtils::peakShape (AudioUtils::designAngle (spec.sampleRate, tuning.highCompanionFrequency),
                                                         tuning.companionQ);
         },
-        [this] (float value, BiquadSet::Slot slot) { update (value, slot); });
+        [this] (float value, int part) { update (value, part); });
 }
 
 void BellBand::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     core.process (
-        buffer, [this] (float value, BiquadSet::Slot slot) { update (value, slot); },
+        buffer, [this] (float value, int part) { update (value, part); },
         [this]
         {
-            mainSet.useNext();
-            lowCompanionSet.useNext();
-            highCompanionSet.useNext();
+            mainSet.usePlanned();
+            lowCompanionSet.usePlanned();
+            highCompanionSet.usePlanned();
         },
-        [this] (juce::dsp::AudioBlock<float>& block, float value) { run (block, value); }, [this] (size_t numChannels) { resetSets (numChannels); });
+        [this] (juce::dsp::AudioBlock<float>& block, float value) { run (block, value); },
+        [this] (juce::dsp::AudioBlock<float>& block, const GlidingValue::Parts& parts, auto& designAhead)
+        {
+            // Boosting, the companions run with the main peak; cutting, it runs alone. A glide
+            // crosses 0 dB once at most: the parts before run one chain, the parts after the other.
+            const auto boosting = [&parts] (int k) { return parts.values[static_cast<size_t> (k)] > 0.0f; };
+            const auto runChain = [&] (int first, int end)
+            {
+                if (boosting (first))
+                    BiquadSet::processParts (block, parts.bounds.data(), first, end, designAhead, mainSet, lowCompanionSet,
+                                             highCompanionSet);
+                else
+                    BiquadSet::processParts (block, parts.bounds.data(), first, end, designAhead, mainSet);
+            };
+            int split = 1;
+            while (split < parts.count && boosting (split) == boosting (0))
+                ++split;
+            runChain (0, split);
+            if (split < parts.count)
+                runChain (split, parts.count);
+        },
+        [this] (size_t numChannels) { resetSets (numChannels); });
 }
 
 void BellBand::reset() noexcept
@@ -45,12 +66,12 @@ void BellBand::reset() noexcept
     core.reset();
 }
 
-void BellBand::update (float value, BiquadSet::Slot slot) noexcept
+void BellBand::update (float value, int part) noexcept
 {
     const auto boosting = value > 0.0f;
     mainSet.setCoefficients (AudioUtils::makePeakAt (boosting ? boostShape : cutShape,
                                                      AudioUtils::designAmplitude (AudioUtils::decibelsToDesignGain (value))),
-                             slot);
+                             part);
 
     if (! boosting)
         return;
@@ -58,7 +79,7 @@ void BellBand::update (float value, BiquadSet::Slot slot) noexcept
     // Both companions have the same gain.
     const auto companionAmplitude = AudioUtils::designAmplitude (AudioUtils::decibelsToDesignGain (-tuning.companionGainRatio * value));
     BiquadSet::setCoefficients (lowCompanionSet, AudioUtils::makePeakAt (lowCompanionShape, companionAmplitude),
-                                highCompanionSet, AudioUtils::makePeakAt (highCompanionShape, companionAmplitude), slot);
+                                highCompanionSet, AudioUtils::makePeakAt (highCompanionShape, companionAmplitude), part);
 }
 
 void BellBand::run (juce::dsp::AudioBlock<float>& block, float value) noexcept

@@ -29,7 +29,7 @@ public:
 
     // Redesigns the peak from a smoothed value in dB and, if it boosts, the companions too; while
     // it cuts, the companions keep the coefficients that they last had.
-    void update (float value, BiquadSet::Slot slot = BiquadSet::Slot::present) noexcept;
+    void update (float value, int part = BiquadSet::inUse) noexcept;
 
 private:
     // Runs the peak, then (only while boosting) the low and the high companion. Idle companions

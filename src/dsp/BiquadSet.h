@@ -30,28 +30,31 @@ public:
     // Clears the state of the first numChannels channels (of every channel by default).
     void reset (size_t numChannels = std::numeric_limits<size_t>::max()) noexcept;
 
-    // Where new coefficients go: in use from the next sample on, or kept for the next cell of a
-    // glide and taken up by useNext().
-    enum class Slot
-    {
-        present,
-        next
-    };
+    // Normalised coefficients b0, b1, b2, a1, a2.
+    using Normalised = std::array<double, 5>;
 
-    // New coefficients, normalised by a0; the state is kept.
-    void setCoefficients (const Coefficients& raw, Slot slot = Slot::present) noexcept;
+    // The most parts a pass through a block can switch between (see processParts).
+    static constexpr int maxParts = 32;
+
+    // The part that setCoefficients gives for the coefficients in use.
+    static constexpr int inUse = -1;
+
+    // New coefficients, normalised by a0: in use from the next sample on (inUse), or planned for
+    // part k of a pass (see processParts). The state is kept.
+    void setCoefficients (const Coefficients& raw, int part = inUse) noexcept;
 
     // Two sets' new coefficients at once, the same as a setCoefficients call for each.
     static void setCoefficients (BiquadSet& first, const Coefficients& rawFirst, BiquadSet& second,
-                                 const Coefficients& rawSecond, Slot slot = Slot::present) noexcept;
+                                 const Coefficients& rawSecond, int part = inUse) noexcept;
 
-    // Puts the coefficients set for the next slot in use, if any were set since the last call.
-    void useNext() noexcept
+    // Puts in use the coefficients planned for the latest part since the last call, if any were
+    // (a bell's companions keep their last design through the parts where the bell cuts).
+    void usePlanned() noexcept
     {
-        if (! hasNext)
+        if (lastPlanned == inUse)
             return;
-        hasNext = false;
-        take (next, Slot::present);
+        coefficients = planned[static_cast<size_t> (lastPlanned)];
+        lastPlanned = inUse;
     }
 
     // Runs channel k of the block through section k, in place. Channels beyond the prepared
@@ -62,10 +65,31 @@ public:
     // would (each set's output rounded to float), in one pass over the samples, so that the
     // processor works on all the sets at once. All must be prepared for the same channels.
     template <typename... Sets>
-    static void processChain (juce::dsp::AudioBlock<float>& block, Sets&... sets) noexcept;
+    static void processChain (juce::dsp::AudioBlock<float>& block, Sets&... sets) noexcept
+    {
+        const int bounds[2] = { 0, static_cast<int> (block.getNumSamples()) };
+        run (block, bounds, 0, 1, [] (const BiquadSet& set, int) -> const Normalised& { return set.coefficients; },
+             [] (int) {}, sets...);
+    }
 
-    // The normalised coefficients b0, b1, b2, a1, a2.
-    std::array<double, 5> getCoefficients() const noexcept { return { b0, b1, b2, a1, a2 }; }
+    // The same through parts first to end - 1 of the block, part k being its samples bounds[k] to
+    // bounds[k + 1] - 1, with the coefficients planned for part k: the output and the states are
+    // those of a processChain call per part with those coefficients in use, in one pass in which
+    // the filters do not stop between parts. designAhead (k) is called at the start of part k,
+    // before its samples run (on the first channels that run, or at the end if none do); it plans
+    // the coefficients of part k + 1 at the latest, so that the processor works them out while
+    // part k runs. The first part's must be planned before the call.
+    template <typename DesignAhead, typename... Sets>
+    static void processParts (juce::dsp::AudioBlock<float>& block, const int* bounds, int first, int end,
+                              DesignAhead&& designAhead, Sets&... sets) noexcept
+    {
+        run (block, bounds, first, end,
+             [] (const BiquadSet& set, int part) -> const Normalised& { return set.planned[static_cast<size_t> (part)]; },
+             designAhead, sets...);
+    }
+
+    // The normalised coefficients in use.
+    Normalised getCoefficients() const noexcept { return coefficients; }
 
 private:
     using Double2 = SimdBatch::Double2;
@@ -81,8 +105,20 @@ private:
     {
         Double2 b0, b1, b2, a1, a2, s1, s2;
 
-        PairSection (const BiquadSet& set, size_t firstChannel) noexcept;
+        PairSection (const Normalised& c, const BiquadSet& set, size_t firstChannel) noexcept;
         void store (BiquadSet& set, size_t firstChannel) const noexcept;
+
+        // New coefficients between two parts; the states carry on as stored and loaded again.
+        void switchTo (const Normalised& c) noexcept
+        {
+            b0 = Double2 (c[0]);
+            b1 = Double2 (c[1]);
+            b2 = Double2 (c[2]);
+            a1 = Double2 (c[3]);
+            a2 = Double2 (c[4]);
+            s1 = flushed (s1);
+            s2 = flushed (s2);
+        }
 
         Double2 run (Double2 x) noexcept
         {
@@ -93,29 +129,29 @@ private:
         }
     };
 
-    // Normalised coefficients b0, b1, b2, a1, a2 into the slot.
-    void take (const std::array<double, 5>& normalised, Slot slot) noexcept
+    void take (const Normalised& normalised, int part) noexcept
     {
-        if (slot == Slot::next)
+        if (part == inUse)
         {
-            next = normalised;
-            hasNext = true;
+            coefficients = normalised;
             return;
         }
-        b0 = normalised[0];
-        b1 = normalised[1];
-        b2 = normalised[2];
-        a1 = normalised[3];
-        a2 = normalised[4];
+        planned[static_cast<size_t> (part)] = normalised;
+        lastPlanned = std::max (lastPlanned, part);
     }
 
-    static double runScalar (const BiquadSet& set, State& state, double x) noexcept
+    static double runScalar (const Normalised& c, State& state, double x) noexcept
     {
-        const auto y = set.b0 * x + state.s1;
-        state.s1 = set.b1 * x - set.a1 * y + state.s2;
-        state.s2 = set.b2 * x - set.a2 * y;
+        const auto y = c[0] * x + state.s1;
+        state.s1 = c[1] * x - c[3] * y + state.s2;
+        state.s2 = c[2] * x - c[4] * y;
         return y;
     }
+
+    // The pass of processChain and processParts; coefficientsOf (set, k) gives part k's.
+    template <typename CoefficientsOf, typename DesignAhead, typename... Sets>
+    static void run (juce::dsp::AudioBlock<float>& block, const int* bounds, int first, int end,
+                     CoefficientsOf&& coefficientsOf, DesignAhead&& designAhead, Sets&... sets) noexcept;
 
     // The state as it is kept between blocks: a decaying state would otherwise end in subnormal
     // numbers, which are slow on some processors where the caller has not switched them off.
@@ -132,44 +168,58 @@ private:
 #endif
     }
 
-    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-    std::array<double, 5> next {};
-    bool hasNext = false;
+    Normalised coefficients { 1.0, 0.0, 0.0, 0.0, 0.0 };
+    std::array<Normalised, maxParts> planned {};
+    int lastPlanned = inUse;   // the latest part planned since the last usePlanned()
     std::vector<State> states;
 };
 
-template <typename... Sets>
-void BiquadSet::processChain (juce::dsp::AudioBlock<float>& block, Sets&... sets) noexcept
+template <typename CoefficientsOf, typename DesignAhead, typename... Sets>
+void BiquadSet::run (juce::dsp::AudioBlock<float>& block, const int* bounds, int first, int end,
+                     CoefficientsOf&& coefficientsOf, DesignAhead&& designAhead, Sets&... sets) noexcept
 {
     static_assert (sizeof... (Sets) >= 1);
-    const auto& first = std::get<0> (std::forward_as_tuple (sets...));
-    const auto numChannels = std::min (block.getNumChannels(), first.states.size());
-    const auto numSamples = block.getNumSamples();
+    const auto& firstSet = std::get<0> (std::forward_as_tuple (sets...));
+    const auto numChannels = std::min (block.getNumChannels(), firstSet.states.size());
+    bool designing = true;
 
     size_t channel = 0;
     for (; channel + 1 < numChannels; channel += 2)
     {
         auto* left = block.getChannelPointer (channel);
         auto* right = block.getChannelPointer (channel + 1);
-        std::array<PairSection, sizeof... (Sets)> sections { PairSection (sets, channel)... };
+        std::array<PairSection, sizeof... (Sets)> sections { PairSection (coefficientsOf (sets, first), sets, channel)... };
 
-        for (size_t i = 0; i < numSamples; ++i)
+        for (int part = first; part < end; ++part)
         {
-            alignas (16) double lanes[2] = { static_cast<double> (left[i]), static_cast<double> (right[i]) };
-            auto x = Double2::load_aligned (lanes);
-            for (size_t k = 0; k < sections.size(); ++k)
+            if (designing)
+                designAhead (part);
+            if (part > first)
             {
-                x = sections[k].run (x);
-                if (k + 1 < sections.size())
-                    x = roundedToFloat (x);
+                size_t k = 0;
+                (sections[k++].switchTo (coefficientsOf (sets, part)), ...);
             }
-            x.store_aligned (lanes);
-            left[i] = static_cast<float> (lanes[0]);
-            right[i] = static_cast<float> (lanes[1]);
+
+            const auto partEnd = static_cast<size_t> (bounds[part + 1]);
+            for (auto i = static_cast<size_t> (bounds[part]); i < partEnd; ++i)
+            {
+                alignas (16) double lanes[2] = { static_cast<double> (left[i]), static_cast<double> (right[i]) };
+                auto x = Double2::load_aligned (lanes);
+                for (size_t k = 0; k < sections.size(); ++k)
+                {
+                    x = sections[k].run (x);
+                    if (k + 1 < sections.size())
+                        x = roundedToFloat (x);
+                }
+                x.store_aligned (lanes);
+                left[i] = static_cast<float> (lanes[0]);
+                right[i] = static_cast<float> (lanes[1]);
+            }
         }
 
         size_t k = 0;
         (sections[k++].store (sets, channel), ...);
+        designing = false;
     }
 
     // An odd channel left over: the scalar loop.
@@ -177,21 +227,36 @@ void BiquadSet::processChain (juce::dsp::AudioBlock<float>& block, Sets&... sets
     {
         auto* samples = block.getChannelPointer (channel);
         std::array<State, sizeof... (Sets)> chainStates { sets.states[channel]... };
-        const std::array<const BiquadSet*, sizeof... (Sets)> chain { &sets... };
-
-        for (size_t i = 0; i < numSamples; ++i)
+        for (int part = first; part < end; ++part)
         {
-            auto x = static_cast<double> (samples[i]);
-            for (size_t k = 0; k < chain.size(); ++k)
+            if (designing)
+                designAhead (part);
+            if (part > first)
+                for (auto& state : chainStates)
+                    state = State { flushed (state.s1), flushed (state.s2) };
+
+            const std::array<const Normalised*, sizeof... (Sets)> partCoefficients { &coefficientsOf (sets, part)... };
+            const auto partEnd = static_cast<size_t> (bounds[part + 1]);
+            for (auto i = static_cast<size_t> (bounds[part]); i < partEnd; ++i)
             {
-                x = runScalar (*chain[k], chainStates[k], x);
-                if (k + 1 < chain.size())
-                    x = static_cast<double> (static_cast<float> (x));
+                auto x = static_cast<double> (samples[i]);
+                for (size_t k = 0; k < chainStates.size(); ++k)
+                {
+                    x = runScalar (*partCoefficients[k], chainStates[k], x);
+                    if (k + 1 < chainStates.size())
+                        x = static_cast<double> (static_cast<float> (x));
+                }
+                samples[i] = static_cast<float> (x);
             }
-            samples[i] = static_cast<float> (x);
         }
 
         size_t k = 0;
         ((sets.states[channel] = State { flushed (chainStates[k].s1), flushed (chainStates[k].s2) }, ++k), ...);
+        designing = false;
     }
+
+    // No channel ran: the designs are made all the same.
+    if (designing)
+        for (int part = first; part < end; ++part)
+            designAhead (part);
 }

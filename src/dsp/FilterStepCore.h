@@ -7,9 +7,9 @@
 #include <atomic>
 
 // State and block procedure shared by the five filter steps (shelves, bells, tilt). A step
-// owns one of these plus its filter sets, and supplies three things to the procedure: how to
-// redesign its sets from a smoothed dB value, how to run its active sets on a stretch of the
-// block, and how to reset them. The step's parameter value (mapped by the step's mapping, if
+// owns one of these plus its filter sets, and supplies what the procedure does with them: how to
+// redesign its sets from a smoothed dB value, how to run its active sets on the block at rest and
+// through a glide's parts, and how to reset them. The step's parameter value (mapped by the step's mapping, if
 // any) is the value in dB that its filters follow.
 struct FilterStepCore
 {
@@ -29,16 +29,17 @@ struct FilterStepCore
         gate.prepare (spec.sampleRate, tailSeconds);
         prepareSets();
         glide.prepare (spec.sampleRate);
-        updateFilters (glide.targetValue, BiquadSet::Slot::present);
+        updateFilters (glide.targetValue, BiquadSet::inUse);
     }
 
     // The block procedure. Returns after leaving the buffer untouched (at rest at 0 dB), after
-    // writing silence (gate closed), or after running the sets on the block. While the value
-    // glides, the block is cut at the glide's grid cells and the filters are redesigned at the
-    // start of each cell (see GlidingValue::walk for updateFilters and useNext).
-    template <typename UpdateFilters, typename UseNext, typename RunSets, typename ResetSets>
-    void process (juce::AudioBuffer<float>& buffer, UpdateFilters&& updateFilters, UseNext&& useNext, RunSets&& runSets,
-                  ResetSets&& resetSets)
+    // writing silence (gate closed), or after running the sets on the block: at rest, runSets
+    // (block, value); while the value glides, runParts (block, parts, designAhead) runs the sets
+    // through the glide's cells, redesigned for each (see GlidingValue::walk for updateFilters,
+    // usePlanned and designAhead).
+    template <typename UpdateFilters, typename UsePlanned, typename RunSets, typename RunParts, typename ResetSets>
+    void process (juce::AudioBuffer<float>& buffer, UpdateFilters&& updateFilters, UsePlanned&& usePlanned, RunSets&& runSets,
+                  RunParts&& runParts, ResetSets&& resetSets)
     {
         const auto numSamples = buffer.getNumSamples();
         const bool gliding = glide.update();
@@ -64,7 +65,7 @@ struct FilterStepCore
         if (! filter)
         {
             // The filters of the block's channels are reset, but their designs still follow the glide.
-            glide.walk (numSamples, updateFilters, useNext, [] (int, int, float) {});
+            glide.walk (numSamples, false, updateFilters, usePlanned, [] (const GlidingValue::Parts&, auto&) {});
             resetSets (static_cast<size_t> (buffer.getNumChannels()));
             if (! buffer.hasBeenCleared())
                 buffer.clear();
@@ -72,14 +73,13 @@ struct FilterStepCore
         }
 
         juce::dsp::AudioBlock<float> block (buffer);
-        auto runPart = [&] (int start, int length, float partValue)
+        if (! gliding)
         {
-            auto part = block.getSubBlock (static_cast<size_t> (start), static_cast<size_t> (length));
-            runSets (part, partValue);
-        };
-        const auto done = glide.walk (numSamples, updateFilters, useNext, runPart);
-        if (done < numSamples)
-            runPart (done, numSamples - done, target);
+            runSets (block, target);
+            return;
+        }
+        glide.walk (numSamples, true, updateFilters, usePlanned,
+                    [&] (const GlidingValue::Parts& parts, auto& designAhead) { runParts (block, parts, designAhead); });
     }
 
     void reset() noexcept { gate.reset(); }

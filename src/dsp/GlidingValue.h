@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <optional>
@@ -102,42 +103,60 @@ struct GlidingValue
 
     void advance (int numSamples) noexcept { position = std::min (length, position + numSamples); }
 
-    // Walks the cells within the next numSamples samples: at each cell start the step's filters
-    // get the design for the cell's end value, and runPart (start, length, value) runs each
-    // stretch, with that value. redesign (value, slot) designs the filters for a value into the
-    // slot given; useNext() puts the designs of the next slot in use.
-    //
-    // Where the next cell starts within these samples, its design is made at the start of the
-    // cell before and kept aside (BiquadSet::Slot::next): the processor works it out while this
-    // cell's samples run through the filters, instead of the filters waiting for it. The designs
-    // and the samples they apply to are the same either way.
-    // Returns how many samples the glide covered; the rest of the block lies past its end.
-    template <typename Redesign, typename UseNext, typename RunPart>
-    int walk (int numSamples, Redesign&& redesign, UseNext&& useNext, RunPart&& runPart)
+    // The cells of a glide within a block, as the parts of a pass through it: part k is samples
+    // bounds[k] to bounds[k + 1] - 1 of the block, a cell or the piece of one that lies in the
+    // block, and its filters get the design for values[k], the cell's end value.
+    static constexpr int maxParts = BiquadSet::maxParts;
+    struct Parts
+    {
+        int count = 0;
+        std::array<int, maxParts + 1> bounds {};
+        std::array<float, maxParts> values {};
+    };
+
+    // Walks the cells within the next numSamples samples, a pass of up to maxParts cells at a
+    // time. redesign (value, k) plans the step's filters for a value as part k's; runParts (parts,
+    // designAhead) runs the pass, calling designAhead (k) at the start of part k (as
+    // BiquadSet::processParts does), which designs part k + 1 so that the designs are worked out
+    // while the samples before them run; usePlanned() then puts the last part's designs in use.
+    // A part that continues a cell begun in an earlier block is designed again, for the same
+    // value: the same design as the one in use. With runTail, the samples after the glide's end
+    // are part of its last part (the design for the target); otherwise the pass ends with the
+    // glide.
+    template <typename Redesign, typename UsePlanned, typename RunParts>
+    void walk (int numSamples, bool runTail, Redesign&& redesign, UsePlanned&& usePlanned, RunParts&& runParts)
     {
         int done = 0;
-        bool madeAhead = false;
         while (done < numSamples && isGliding())
         {
-            const auto cellValue = cellEndValue();
-            const auto partLength = std::min (numSamples - done, samplesLeftInCell());
-            if (atCellStart())
+            Parts parts;
+            parts.bounds[0] = done;
+            while (parts.count < maxParts && done < numSamples && isGliding())
             {
-                if (madeAhead)
-                    useNext();
-                else
-                    redesign (cellValue, BiquadSet::Slot::present);
-
-                const auto nextStart = position + partLength;
-                madeAhead = done + partLength < numSamples && nextStart < length;
-                if (madeAhead)
-                    redesign (valueAfter ((nextStart / cellLength + 1) * cellLength), BiquadSet::Slot::next);
+                const auto partLength = std::min (numSamples - done, samplesLeftInCell());
+                parts.values[static_cast<size_t> (parts.count)] = cellEndValue();
+                advance (partLength);
+                done += partLength;
+                parts.bounds[static_cast<size_t> (++parts.count)] = done;
             }
-            runPart (done, partLength, cellValue);
-            advance (partLength);
-            done += partLength;
+            if (runTail && ! isGliding())
+            {
+                done = numSamples;
+                parts.bounds[static_cast<size_t> (parts.count)] = done;
+            }
+
+            int designed = 0;
+            const auto designUpTo = [&] (int part)
+            {
+                for (; designed <= std::min (part, parts.count - 1); ++designed)
+                    redesign (parts.values[static_cast<size_t> (designed)], designed);
+            };
+            designUpTo (0);
+            auto designAhead = [&designUpTo] (int part) { designUpTo (part + 1); };
+            runParts (static_cast<const Parts&> (parts), designAhead);
+            designUpTo (parts.count - 1);
+            usePlanned();
         }
-        return done;
     }
 
     std::optional<GuardedParameter> parameter;

@@ -13,15 +13,17 @@ void HiShelfStep::prepare (const juce::dsp::ProcessSpec& spec)
             mainSet.prepare (spec);
             angle = AudioUtils::designAngle (spec.sampleRate, frequency);
         },
-        [this] (float value, BiquadSet::Slot slot) { updateFilter (value, slot); });
+        [this] (float value, int part) { updateFilter (value, part); });
 }
 
 void HiShelfStep::process (juce::AudioBuffer<float>& buffer)
 {
     core.process (
-        buffer, [this] (float value, BiquadSet::Slot slot) { updateFilter (value, slot); },
-        [this] { mainSet.useNext(); },
+        buffer, [this] (float value, int part) { updateFilter (value, part); },
+        [this] { mainSet.usePlanned(); },
         [this] (juce::dsp::AudioBlock<float>& block, float) { mainSet.process (block); },
+        [this] (juce::dsp::AudioBlock<float>& block, const GlidingValue::Parts& parts, auto& designAhead)
+        { BiquadSet::processParts (block, parts.bounds.data(), 0, parts.count, designAhead, mainSet); },
         [this] (size_t numChannels) { mainSet.reset (numChannels); });
 }
 
@@ -33,8 +35,8 @@ void HiShelfStep::reset()
 
 double HiShelfStep::getTailLengthSeconds() const { return 0.2; }
 
-void HiShelfStep::updateFilter (float value, BiquadSet::Slot slot)
+void HiShelfStep::updateFilter (float value, int part)
 {
     const auto q = value > 0.0f ? boostQ : cutQ;
-    mainSet.setCoefficients (AudioUtils::makeHighShelfAt (angle, q, AudioUtils::decibelsToDesignGain (value)), slot);
+    mainSet.setCoefficients (AudioUtils::makeHighShelfAt (angle, q, AudioUtils::decibelsToDesignGain (value)), part);
 }

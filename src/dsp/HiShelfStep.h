@@ -19,7 +19,7 @@ public:
     double getTailLengthSeconds() const override;
 
     // Redesigns the shelf from a smoothed value in dB.
-    void updateFilter (float value, BiquadSet::Slot slot = BiquadSet::Slot::present);
+    void updateFilter (float value, int part = BiquadSet::inUse);
 
 private:
     FilterStepCore core;

@@ -18,15 +18,17 @@ void LowShelfStep::prepare (const juce::dsp::ProcessSpec& spec)
             mainSet.prepare (spec);
             angle = AudioUtils::designAngle (spec.sampleRate, frequency);
         },
-        [this] (float value, BiquadSet::Slot slot) { updateFilter (value, slot); });
+        [this] (float value, int part) { updateFilter (value, part); });
 }
 
 void LowShelfStep::process (juce::AudioBuffer<float>& buffer)
 {
     core.process (
-        buffer, [this] (float value, BiquadSet::Slot slot) { updateFilter (value, slot); },
-        [this] { mainSet.useNext(); },
+        buffer, [this] (float value, int part) { updateFilter (value, part); },
+        [this] { mainSet.usePlanned(); },
         [this] (juce::dsp::AudioBlock<float>& block, float) { mainSet.process (block); },
+        [this] (juce::dsp::AudioBlock<float>& block, const GlidingValue::Parts& parts, auto& designAhead)
+        { BiquadSet::processParts (block, parts.bounds.data(), 0, parts.count, designAhead, mainSet); },
         [this] (size_t numChannels) { mainSet.reset (numChannels); });
 }
 
@@ -38,8 +40,8 @@ void LowShelfStep::reset()
 
 double LowShelfStep::getTailLengthSeconds() const { return 0.45; }
 
-void LowShelfStep::updateFilter (float value, BiquadSet::Slot slot)
+void LowShelfStep::updateFilter (float value, int part)
 {
     const auto q = value > 0.0f ? boostQ : cutQ;
-    mainSet.setCoefficients (AudioUtils::makeLowShelfAt (angle, q, AudioUtils::decibelsToDesignGain (value)), slot);
+    mainSet.setCoefficients (AudioUtils::makeLowShelfAt (angle, q, AudioUtils::decibelsToDesignGain (value)), part);
 }

@@ -21,7 +21,7 @@ public:
     double getTailLengthSeconds() const override;
 
     // Redesigns the shelf from a smoothed value in dB (already mapped by mapTarget).
-    void updateFilter (float value, BiquadSet::Slot slot = BiquadSet::Slot::present);
+    void updateFilter (float value, int part = BiquadSet::inUse);
 
     // The value that the smoother follows for a parameter value: boosts times 3.7/6, cuts as they are.
     static float mapTarget (float parameterValue) noexcept;

@@ -118,22 +118,23 @@ void SaturationStep::process (juce::AudioBuffer<float>& buffer)
     oversampledStage->processSamplesDown (block);
 
     // The tone shelves at the host rate, redesigned on the glide's grid while the amount moves.
-    auto runTone = [this, &block] (int start, int length, float)
+    // At an amount of 0 they are left out.
+    if (! gliding)
     {
-        auto part = block.getSubBlock (static_cast<size_t> (start), static_cast<size_t> (length));
-        BiquadSet::processChain (part, lowTone, highTone);
-    };
-    const auto numSamples = static_cast<int> (block.getNumSamples());
-    const auto done = glide.walk (
-        numSamples, [this] (float value, BiquadSet::Slot slot) { updateEQFilters (value, slot); },
+        if (glide.targetValue > 0.0f)
+            BiquadSet::processChain (block, lowTone, highTone);
+        return;
+    }
+    glide.walk (
+        static_cast<int> (block.getNumSamples()), glide.targetValue > 0.0f,
+        [this] (float value, int part) { updateEQFilters (value, part); },
         [this]
         {
-            lowTone.useNext();
-            highTone.useNext();
+            lowTone.usePlanned();
+            highTone.usePlanned();
         },
-        runTone);
-    if (done < numSamples && glide.targetValue > 0.0f)
-        runTone (done, numSamples - done, glide.targetValue);
+        [this, &block] (const GlidingValue::Parts& parts, auto& designAhead)
+        { BiquadSet::processParts (block, parts.bounds.data(), 0, parts.count, designAhead, lowTone, highTone); });
 }
 
 void SaturationStep::shapeAtRest (juce::dsp::AudioBlock<float>& block, size_t numChannels, float amount) const noexcept
@@ -155,13 +156,13 @@ void SaturationStep::shapeRamping (juce::dsp::AudioBlock<float>& block, size_t n
     }
 }
 
-void SaturationStep::updateEQFilters (float amount, BiquadSet::Slot slot)
+void SaturationStep::updateEQFilters (float amount, int part)
 {
     const auto lowGain = std::max (AudioUtils::minimumDesignGain, (lowToneFloor - 1.0) * amount + 1.0);
     const auto highGain = std::max (AudioUtils::minimumDesignGain, (highToneFloor - 1.0) * amount + 1.0);
 
     const auto [low, high] = AudioUtils::makeShelfPairAt (lowToneAngle, lowToneQ, lowGain, highToneAngle, highToneQ, highGain);
-    BiquadSet::setCoefficients (lowTone, low, highTone, high, slot);
+    BiquadSet::setCoefficients (lowTone, low, highTone, high, part);
 }
 
 void SaturationStep::reset()

@@ -17,22 +17,21 @@ void TiltStep::prepare (const juce::dsp::ProcessSpec& spec)
             highSet.prepare (spec);
             angle = AudioUtils::designAngle (spec.sampleRate, pivotFrequency);
         },
-        [this] (float value, BiquadSet::Slot slot) { updateFilters (value, slot); });
+        [this] (float value, int part) { updateFilters (value, part); });
 }
 
 void TiltStep::process (juce::AudioBuffer<float>& buffer)
 {
     core.process (
-        buffer, [this] (float value, BiquadSet::Slot slot) { updateFilters (value, slot); },
+        buffer, [this] (float value, int part) { updateFilters (value, part); },
         [this]
         {
-            lowSet.useNext();
-            highSet.useNext();
+            lowSet.usePlanned();
+            highSet.usePlanned();
         },
-        [this] (juce::dsp::AudioBlock<float>& block, float)
-        {
-            BiquadSet::processChain (block, lowSet, highSet);
-        },
+        [this] (juce::dsp::AudioBlock<float>& block, float) { BiquadSet::processChain (block, lowSet, highSet); },
+        [this] (juce::dsp::AudioBlock<float>& block, const GlidingValue::Parts& parts, auto& designAhead)
+        { BiquadSet::processParts (block, parts.bounds.data(), 0, parts.count, designAhead, lowSet, highSet); },
         [this] (size_t numChannels) { resetSets (numChannels); });
 }
 
@@ -44,7 +43,7 @@ void TiltStep::reset()
 
 double TiltStep::getTailLengthSeconds() const { return 0.25; }
 
-void TiltStep::updateFilters (float value, BiquadSet::Slot slot)
+void TiltStep::updateFilters (float value, int part)
 {
     // g >= 1; the side that the tilt lowers gets 1/g, the other g.
     const auto g = AudioUtils::decibelsToDesignGain (std::abs (value));
@@ -52,7 +51,7 @@ void TiltStep::updateFilters (float value, BiquadSet::Slot slot)
     const auto highGain = value > 0.0f ? g : 1.0 / g;
 
     const auto [low, high] = AudioUtils::makeShelfPairAt (angle, q, lowGain, angle, q, highGain);
-    BiquadSet::setCoefficients (lowSet, low, highSet, high, slot);
+    BiquadSet::setCoefficients (lowSet, low, highSet, high, part);
 }
 
 void TiltStep::resetSets (size_t numChannels) noexcept

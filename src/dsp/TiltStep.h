@@ -21,7 +21,7 @@ public:
     double getTailLengthSeconds() const override;
 
     // Redesigns both shelves from a smoothed tilt in dB.
-    void updateFilters (float value, BiquadSet::Slot slot = BiquadSet::Slot::present);
+    void updateFilters (float value, int part = BiquadSet::inUse);
 
 private:
     void resetSets (size_t numChannels = std::numeric_limits<size_t>::max()) noexcept;

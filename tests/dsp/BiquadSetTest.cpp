@@ -97,6 +97,91 @@ TEST_P (BiquadChainMatchesTheScalarLoop, OneToThreeSets)
     }
 }
 
+// A pass through parts with other coefficients in each (a glide's cells) against the scalar loop
+// run part by part, each part's coefficients set before it: the same samples and states. Each
+// part's coefficients are planned only when designAhead asks for the part before it, so a pass
+// that read a part's coefficients before asking for them, or asked out of order, differs.
+TEST_P (BiquadChainMatchesTheScalarLoop, PartsWithTheirOwnCoefficientsInOnePass)
+{
+    const auto [kind, numChannels] = GetParam();
+    const juce::dsp::ProcessSpec spec { 48000.0, 512, static_cast<juce::uint32> (numChannels) };
+    const auto input = signals::make (kind, numChannels, 700, spec.sampleRate);
+    const std::array<int, 8> bounds { 0, 5, 37, 69, 101, 300, 331, 700 };
+    const int numParts = 7;
+
+    // Part k's design for set j: each set moves through boosts and cuts from part to part.
+    const auto partDesign = [&spec] (size_t set, int part)
+    {
+        const auto gain = AudioUtils::decibelsToDesignGain (-9.0 + 3.0 * part + 2.0 * static_cast<double> (set));
+        if (set == 0)
+            return AudioUtils::makeLowShelf (spec.sampleRate, 80.0, 2.2, gain);
+        if (set == 1)
+            return AudioUtils::makePeak (spec.sampleRate, 500.0, 0.7, gain);
+        return AudioUtils::makeHighShelf (spec.sampleRate, 12000.0, 1.0, gain);
+    };
+
+    for (int chainLength = 1; chainLength <= 3; ++chainLength)
+    {
+        SCOPED_TRACE ("chain of " + std::to_string (chainLength));
+        std::array<ScalarBiquadSet, 3> scalar;
+        std::array<BiquadSet, 3> vector;
+        for (size_t k = 0; k < 3; ++k)
+        {
+            scalar[k].prepare (spec);
+            vector[k].prepare (spec);
+        }
+
+        auto expected = input;
+        juce::dsp::AudioBlock<float> e (expected);
+        for (int part = 0; part < numParts; ++part)
+        {
+            auto piece = e.getSubBlock (static_cast<size_t> (bounds[static_cast<size_t> (part)]),
+                                        static_cast<size_t> (bounds[static_cast<size_t> (part) + 1] - bounds[static_cast<size_t> (part)]));
+            for (size_t k = 0; k < static_cast<size_t> (chainLength); ++k)
+            {
+                scalar[k].setCoefficients (partDesign (k, part));
+                scalar[k].process (piece);
+            }
+        }
+
+        auto actual = input;
+        juce::dsp::AudioBlock<float> a (actual);
+        const auto plan = [&] (int part)
+        {
+            for (size_t k = 0; k < 3; ++k)
+                vector[k].setCoefficients (partDesign (k, part), part);
+        };
+        plan (0);
+        std::vector<int> asked;
+        const auto designAhead = [&] (int part)
+        {
+            asked.push_back (part);
+            if (part + 1 < numParts)
+                plan (part + 1);
+        };
+        if (chainLength == 1)
+            BiquadSet::processParts (a, bounds.data(), 0, numParts, designAhead, vector[0]);
+        else if (chainLength == 2)
+            BiquadSet::processParts (a, bounds.data(), 0, numParts, designAhead, vector[0], vector[1]);
+        else
+            BiquadSet::processParts (a, bounds.data(), 0, numParts, designAhead, vector[0], vector[1], vector[2]);
+        expectSame (expected, actual);
+        EXPECT_EQ (asked, (std::vector<int> { 0, 1, 2, 3, 4, 5, 6 }));
+
+        // The last part's coefficients are put in use, and the states carry on.
+        auto moreExpected = signals::make (signals::Kind::noise, numChannels, 64);
+        auto moreActual = moreExpected;
+        juce::dsp::AudioBlock<float> me (moreExpected), ma (moreActual);
+        for (size_t k = 0; k < static_cast<size_t> (chainLength); ++k)
+        {
+            vector[k].usePlanned();
+            scalar[k].process (me);
+            vector[k].process (ma);
+        }
+        expectSame (moreExpected, moreActual);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (SignalsAndChannels, BiquadChainMatchesTheScalarLoop,
                           ::testing::Combine (::testing::ValuesIn (signals::all()), ::testing::Values (1, 2, 3)),
                           [] (const auto& info)
@@ -123,28 +208,33 @@ TEST (BiquadSet, ChannelsBeyondThePreparedOnesAreLeftAlone)
     EXPECT_TRUE (firstChanged);
 }
 
-// Coefficients set for the next slot wait for useNext(); useNext() with nothing set since the last
-// call changes nothing (a bell's companions keep their last design while it cuts).
-TEST (BiquadSet, CoefficientsForTheNextSlotWaitForUseNext)
+// Planned coefficients wait for usePlanned(), which takes those of the latest part planned;
+// usePlanned() with nothing planned since the last call changes nothing (a bell's companions keep
+// their last design through the parts where it cuts).
+TEST (BiquadSet, PlannedCoefficientsWaitForUsePlanned)
 {
-    const auto boost = AudioUtils::makePeak (48000.0, 2000.0, 1.0, AudioUtils::decibelsToDesignGain (6.0));
-    const auto cut = AudioUtils::makePeak (48000.0, 2000.0, 1.0, AudioUtils::decibelsToDesignGain (-9.0));
+    const auto design = [] (double decibels) { return AudioUtils::makePeak (48000.0, 2000.0, 1.0, AudioUtils::decibelsToDesignGain (decibels)); };
+    const auto inUse = [&design] (double decibels)
+    {
+        BiquadSet set;
+        set.setCoefficients (design (decibels));
+        return set.getCoefficients();
+    };
 
-    BiquadSet expected, staged;
-    expected.setCoefficients (boost);
-    staged.setCoefficients (boost);
-    staged.setCoefficients (cut, BiquadSet::Slot::next);
-    EXPECT_EQ (staged.getCoefficients(), expected.getCoefficients());
+    BiquadSet set;
+    set.setCoefficients (design (6.0));
+    set.setCoefficients (design (-9.0), 0);
+    set.setCoefficients (design (-3.0), 2);
+    set.setCoefficients (design (2.0), 1);
+    EXPECT_EQ (set.getCoefficients(), inUse (6.0));
 
-    staged.useNext();
-    expected.setCoefficients (cut);
-    EXPECT_EQ (staged.getCoefficients(), expected.getCoefficients());
-    EXPECT_NE (staged.getCoefficients()[0], BiquadSet().getCoefficients()[0]);
+    set.usePlanned();
+    EXPECT_EQ (set.getCoefficients(), inUse (-3.0));
 
-    staged.setCoefficients (boost);
-    staged.useNext();   // nothing new: the boost stays
-    expected.setCoefficients (boost);
-    EXPECT_EQ (staged.getCoefficients(), expected.getCoefficients());
+    set.setCoefficients (design (4.0));
+    set.usePlanned();   // nothing planned since: the design in use stays
+    EXPECT_EQ (set.getCoefficients(), inUse (4.0));
+    EXPECT_NE (inUse (4.0), inUse (-3.0));
 }
 
 TEST (BiquadSet, ADecayIntoSilenceEndsInZerosNotSubnormalNumbers)
