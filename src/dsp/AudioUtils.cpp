@@ -30,6 +30,25 @@ namespace
     {
         return { designAmplitude (gainFactor), angle.cosw, angle.sinw };
     }
+
+    using Double2 = SimdBatch::Double2;
+
+    Double2 pair (double first, double second) noexcept
+    {
+        alignas (16) const double lanes[2] = { first, second };
+        return Double2::load_aligned (lanes);
+    }
+
+    // makePeakAt's terms 1 + alpha A, c2, 1 - alpha A, 1 + alpha / A, c2, 1 - alpha / A, each
+    // divided by the fourth as BiquadSet::setCoefficients divides them, two at a time.
+    void setPeakTerms (BiquadSet& set, double alphaTimesA, double alphaOverA, double c2, int part) noexcept
+    {
+        const Double2 a0 (1.0 + alphaOverA);
+        alignas (16) double quotients[4];
+        (pair (1.0 + alphaTimesA, 1.0 - alphaTimesA) / a0).store_aligned (quotients);   // b0, b2
+        (pair (c2, 1.0 - alphaOverA) / a0).store_aligned (quotients + 2);               // b1 = a1, a2
+        set.setNormalised ({ quotients[0], quotients[2], quotients[1], quotients[2], quotients[3] }, part);
+    }
 }
 
 double designAmplitude (double gainFactor) noexcept
@@ -135,6 +154,29 @@ std::array<BiquadSet::Coefficients, 2> makeShelfPairAt (const DesignAngle& lowAn
 PeakShape peakShape (const DesignAngle& angle, double q) noexcept
 {
     return { angle.sinw / (q * 2.0), -2.0 * angle.cosw };
+}
+
+void setPeak (BiquadSet& set, const PeakShape& shape, double gainFactor, int part) noexcept
+{
+    const auto amplitude = designAmplitude (gainFactor);
+    setPeakTerms (set, shape.alpha * amplitude, shape.alpha / amplitude, shape.c2, part);
+}
+
+void setPeakWithCompanions (BiquadSet& peak, const PeakShape& peakShape, double peakGainFactor, BiquadSet& lowCompanion,
+                            const PeakShape& lowShape, BiquadSet& highCompanion, const PeakShape& highShape,
+                            double companionGainFactor, int part) noexcept
+{
+    // The peak in the first lane, the companions' amplitude and the low companion in the second.
+    const auto amplitudes = xsimd::sqrt (xsimd::max (pair (peakGainFactor, companionGainFactor), Double2 (minimumDesignGain)));
+    const auto alphas = pair (peakShape.alpha, lowShape.alpha);
+    alignas (16) double a[2], timesA[2], overA[2];
+    amplitudes.store_aligned (a);
+    (alphas * amplitudes).store_aligned (timesA);
+    (alphas / amplitudes).store_aligned (overA);
+
+    setPeakTerms (peak, timesA[0], overA[0], peakShape.c2, part);
+    setPeakTerms (lowCompanion, timesA[1], overA[1], lowShape.c2, part);
+    setPeakTerms (highCompanion, highShape.alpha * a[1], highShape.alpha / a[1], highShape.c2, part);
 }
 
 BiquadSet::Coefficients makePeakAt (const PeakShape& shape, double amplitude) noexcept

@@ -57,4 +57,15 @@ namespace AudioUtils
     PeakShape peakShape (const DesignAngle& angle, double q) noexcept;
     double designAmplitude (double gainFactor) noexcept;
     BiquadSet::Coefficients makePeakAt (const PeakShape& shape, double amplitude) noexcept;
+
+    // A peak designed into a filter set, the coefficients of makePeakAt (shape, amplitude of the
+    // gain factor) normalised as BiquadSet::setCoefficients does, for the part given (see
+    // BiquadSet::setCoefficients); a peak's b1 and a1 are one term, so it takes four divisions
+    // where a design of any kind takes five. The second form designs a bell's peak and its two
+    // companions, which share a gain factor, with the steps the three have in common worked out
+    // side by side (for a bell redesigned every few samples while it glides).
+    void setPeak (BiquadSet& set, const PeakShape& shape, double gainFactor, int part = BiquadSet::inUse) noexcept;
+    void setPeakWithCompanions (BiquadSet& peak, const PeakShape& peakShape, double peakGainFactor, BiquadSet& lowCompanion,
+                                const PeakShape& lowShape, BiquadSet& highCompanion, const PeakShape& highShape,
+                                double companionGainFactor, int part = BiquadSet::inUse) noexcept;
 }

@@ -68,18 +68,17 @@ void BellBand::reset() noexcept
 
 void BellBand::update (float value, int part) noexcept
 {
-    const auto boosting = value > 0.0f;
-    mainSet.setCoefficients (AudioUtils::makePeakAt (boosting ? boostShape : cutShape,
-                                                     AudioUtils::designAmplitude (AudioUtils::decibelsToDesignGain (value))),
-                             part);
-
-    if (! boosting)
+    const auto gainFactor = AudioUtils::decibelsToDesignGain (value);
+    if (value <= 0.0f)
+    {
+        AudioUtils::setPeak (mainSet, cutShape, gainFactor, part);
         return;
+    }
 
     // Both companions have the same gain.
-    const auto companionAmplitude = AudioUtils::designAmplitude (AudioUtils::decibelsToDesignGain (-tuning.companionGainRatio * value));
-    BiquadSet::setCoefficients (lowCompanionSet, AudioUtils::makePeakAt (lowCompanionShape, companionAmplitude),
-                                highCompanionSet, AudioUtils::makePeakAt (highCompanionShape, companionAmplitude), part);
+    AudioUtils::setPeakWithCompanions (mainSet, boostShape, gainFactor, lowCompanionSet, lowCompanionShape, highCompanionSet,
+                                       highCompanionShape, AudioUtils::decibelsToDesignGain (-tuning.companionGainRatio * value),
+                                       part);
 }
 
 void BellBand::run (juce::dsp::AudioBlock<float>& block, float value) noexcept

@@ -47,6 +47,9 @@ public:
     static void setCoefficients (BiquadSet& first, const Coefficients& rawFirst, BiquadSet& second,
                                  const Coefficients& rawSecond, int part = inUse) noexcept;
 
+    // Coefficients already normalised, as setCoefficients takes them.
+    void setNormalised (const Normalised& normalised, int part = inUse) noexcept { take (normalised, part); }
+
     // Puts in use the coefficients planned for the latest part since the last call, if any were
     // (a bell's companions keep their last design through the parts where the bell cuts).
     void usePlanned() noexcept

@@ -151,7 +151,7 @@ TEST (AudioUtils, SetsFilterInDoublePrecisionAndKeepTheirStateAcrossNewCoefficie
 
 // The ways a gliding step designs its filters faster must give the designs of the plain
 // functions to the bit: the shelf pair worked out side by side, the peak from its precomputed
-// shape, and two sets normalised together.
+// shape, two sets normalised together, and peaks designed straight into their sets.
 TEST (AudioUtils, FasterDesignsGiveThePlainDesignsToTheBit)
 {
     const auto low = AudioUtils::designAngle (44100.0, 70.0), high = AudioUtils::designAngle (44100.0, 11500.0);
@@ -173,6 +173,24 @@ TEST (AudioUtils, FasterDesignsGiveThePlainDesignsToTheBit)
             alone[1].setCoefficients (peak);
             EXPECT_EQ (together[0].getCoefficients(), alone[0].getCoefficients());
             EXPECT_EQ (together[1].getCoefficients(), alone[1].getCoefficients());
+
+            // Peaks designed straight into their sets, alone and as a bell's trio (the peak
+            // boosting by one gain, the companions at the other).
+            const auto centre = AudioUtils::peakShape (AudioUtils::designAngle (44100.0, 500.0), 0.9);
+            const auto below = AudioUtils::peakShape (low, 0.5), above = AudioUtils::peakShape (high, 2.5);
+            BiquadSet direct, trio[3];
+            AudioUtils::setPeak (direct, centre, highGain);
+            alone[1].setCoefficients (AudioUtils::makePeakAt (centre, AudioUtils::designAmplitude (highGain)));
+            EXPECT_EQ (direct.getCoefficients(), alone[1].getCoefficients());
+
+            AudioUtils::setPeakWithCompanions (trio[0], centre, lowGain, trio[1], below, trio[2], above, highGain);
+            const std::array<std::pair<AudioUtils::PeakShape, double>, 3> plain { { { centre, lowGain }, { below, highGain }, { above, highGain } } };
+            for (size_t k = 0; k < 3; ++k)
+            {
+                BiquadSet expected;
+                expected.setCoefficients (AudioUtils::makePeakAt (plain[k].first, AudioUtils::designAmplitude (plain[k].second)));
+                EXPECT_EQ (trio[k].getCoefficients(), expected.getCoefficients()) << "peak " << k << " of the trio";
+            }
         }
     }
 }
