@@ -1,10 +1,13 @@
 #pragma once
 
 #include "dsp/BiquadSet.h"
+#include "dsp/SimdBatch.h"
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace AudioUtils
 {
@@ -18,7 +21,7 @@ namespace AudioUtils
     float decibelsToGain (float decibels) noexcept;
 
     // The same in double precision, for the filter designs.
-    double decibelsToDesignGain (double decibels) noexcept;
+    inline double decibelsToDesignGain (double decibels) noexcept;
 
     // Audio EQ Cookbook designs (shelves in their Q form), computed in double precision. The
     // frequency is floored at 2 Hz and the gain factor at minimumDesignGain. At a gain factor of
@@ -36,16 +39,16 @@ namespace AudioUtils
     };
     DesignAngle designAngle (double sampleRate, double frequency) noexcept;
 
-    BiquadSet::Coefficients makeLowShelfAt (const DesignAngle& angle, double q, double gainFactor) noexcept;
-    BiquadSet::Coefficients makeHighShelfAt (const DesignAngle& angle, double q, double gainFactor) noexcept;
+    inline BiquadSet::Coefficients makeLowShelfAt (const DesignAngle& angle, double q, double gainFactor) noexcept;
+    inline BiquadSet::Coefficients makeHighShelfAt (const DesignAngle& angle, double q, double gainFactor) noexcept;
     BiquadSet::Coefficients makePeakAt (const DesignAngle& angle, double q, double gainFactor) noexcept;
 
     // A low shelf and a high shelf designed together, the same designs as makeLowShelfAt and
     // makeHighShelfAt give, worked out side by side (for the steps that redesign such a pair every
     // few samples while they glide).
-    std::array<BiquadSet::Coefficients, 2> makeShelfPairAt (const DesignAngle& lowAngle, double lowQ, double lowGainFactor,
-                                                            const DesignAngle& highAngle, double highQ,
-                                                            double highGainFactor) noexcept;
+    inline std::array<BiquadSet::Coefficients, 2> makeShelfPairAt (const DesignAngle& lowAngle, double lowQ,
+                                                                   double lowGainFactor, const DesignAngle& highAngle,
+                                                                   double highQ, double highGainFactor) noexcept;
 
     // What a peak's design takes from its frequency and Q alone, worked out once for a peak that
     // glides; with the amplitude (the square root of the gain factor, floored as above) the
@@ -55,7 +58,7 @@ namespace AudioUtils
         double alpha = 0.0, c2 = -2.0;   // sin w / 2Q, -2 cos w
     };
     PeakShape peakShape (const DesignAngle& angle, double q) noexcept;
-    double designAmplitude (double gainFactor) noexcept;
+    inline double designAmplitude (double gainFactor) noexcept;
     BiquadSet::Coefficients makePeakAt (const PeakShape& shape, double amplitude) noexcept;
 
     // A peak designed into a filter set, the coefficients of makePeakAt (shape, amplitude of the
@@ -68,4 +71,102 @@ namespace AudioUtils
     void setPeakWithCompanions (BiquadSet& peak, const PeakShape& peakShape, double peakGainFactor, BiquadSet& lowCompanion,
                                 const PeakShape& lowShape, BiquadSet& highCompanion, const PeakShape& highShape,
                                 double companionGainFactor, int part = BiquadSet::inUse) noexcept;
+
+    // The designs a filter makes every few samples while it glides are defined here, so that each
+    // is worked out in registers where it is used and passed on without a copy in memory.
+    namespace detail
+    {
+        struct DesignInputs
+        {
+            double A, cosw, sinw;
+        };
+
+        inline DesignInputs designInputs (const DesignAngle& angle, double gainFactor) noexcept
+        {
+            return { designAmplitude (gainFactor), angle.cosw, angle.sinw };
+        }
+    }
+
+    inline double decibelsToDesignGain (double decibels) noexcept
+    {
+        // 10^(dB/20) as e^(dB ln(10)/20): the same to a unit or two in the last place of a double, far
+        // below what a float sample can show, and quicker to work out while a filter glides.
+        constexpr double nepersPerDecibel = 0.11512925464970228420;   // ln (10) / 20
+        return decibels > static_cast<double> (defaultMinusInfinitydB) ? std::exp (decibels * nepersPerDecibel) : 0.0;
+    }
+
+    inline double designAmplitude (double gainFactor) noexcept
+    {
+        return std::sqrt (std::max (gainFactor, minimumDesignGain));
+    }
+
+    inline BiquadSet::Coefficients makeLowShelfAt (const DesignAngle& angle, double q, double gainFactor) noexcept
+    {
+        const auto [A, cosw, sinw] = detail::designInputs (angle, gainFactor);
+        const auto aminus1 = A - 1.0;
+        const auto aplus1 = A + 1.0;
+        const auto beta = sinw * std::sqrt (A) / q;
+        const auto aminus1TimesCos = aminus1 * cosw;
+
+        return { A * (aplus1 - aminus1TimesCos + beta),
+                 A * 2.0 * (aminus1 - aplus1 * cosw),
+                 A * (aplus1 - aminus1TimesCos - beta),
+                 aplus1 + aminus1TimesCos + beta,
+                 -2.0 * (aminus1 + aplus1 * cosw),
+                 aplus1 + aminus1TimesCos - beta };
+    }
+
+    inline BiquadSet::Coefficients makeHighShelfAt (const DesignAngle& angle, double q, double gainFactor) noexcept
+    {
+        const auto [A, cosw, sinw] = detail::designInputs (angle, gainFactor);
+        const auto aminus1 = A - 1.0;
+        const auto aplus1 = A + 1.0;
+        const auto beta = sinw * std::sqrt (A) / q;
+        const auto aminus1TimesCos = aminus1 * cosw;
+
+        return { A * (aplus1 + aminus1TimesCos + beta),
+                 A * -2.0 * (aminus1 + aplus1 * cosw),
+                 A * (aplus1 + aminus1TimesCos - beta),
+                 aplus1 - aminus1TimesCos + beta,
+                 2.0 * (aminus1 - aplus1 * cosw),
+                 aplus1 - aminus1TimesCos - beta };
+    }
+
+    inline std::array<BiquadSet::Coefficients, 2> makeShelfPairAt (const DesignAngle& lowAngle, double lowQ,
+                                                                   double lowGainFactor, const DesignAngle& highAngle,
+                                                                   double highQ, double highGainFactor) noexcept
+    {
+        // makeLowShelfAt in the first lane, makeHighShelfAt in the second, with the same operations
+        // in the same order: where the two differ only by a sign, the sign s (-1 low, +1 high) is
+        // multiplied in first, which is exact, and x - (-y) is x + y exactly.
+        using Double2 = SimdBatch::Double2;
+        const auto pair = [] (double low, double high)
+        {
+            alignas (16) const double lanes[2] = { low, high };
+            return Double2::load_aligned (lanes);
+        };
+
+        const auto s = pair (-1.0, 1.0);
+        const auto cosw = pair (lowAngle.cosw, highAngle.cosw);
+        const auto sinw = pair (lowAngle.sinw, highAngle.sinw);
+        const auto A = xsimd::sqrt (xsimd::max (pair (lowGainFactor, highGainFactor), Double2 (minimumDesignGain)));
+        const auto aminus1 = A - Double2 (1.0);
+        const auto aplus1 = A + Double2 (1.0);
+        const auto beta = sinw * xsimd::sqrt (A) / pair (lowQ, highQ);
+        const auto signedAminus1TimesCos = s * (aminus1 * cosw);
+        const auto aplus1TimesCos = aplus1 * cosw;
+        const auto p = aplus1 + signedAminus1TimesCos;   // low: aplus1 - amc; high: aplus1 + amc
+        const auto q = aplus1 - signedAminus1TimesCos;   // low: aplus1 + amc; high: aplus1 - amc
+
+        alignas (16) double b0[2], b1[2], b2[2], a0[2], a1[2], a2[2];
+        (A * (p + beta)).store_aligned (b0);
+        ((A * (Double2 (-2.0) * s)) * (aminus1 + s * aplus1TimesCos)).store_aligned (b1);
+        (A * (p - beta)).store_aligned (b2);
+        (q + beta).store_aligned (a0);
+        ((Double2 (2.0) * s) * (aminus1 - s * aplus1TimesCos)).store_aligned (a1);
+        (q - beta).store_aligned (a2);
+
+        return { BiquadSet::Coefficients { b0[0], b1[0], b2[0], a0[0], a1[0], a2[0] },
+                 BiquadSet::Coefficients { b0[1], b1[1], b2[1], a0[1], a1[1], a2[1] } };
+    }
 }

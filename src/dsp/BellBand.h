@@ -28,8 +28,10 @@ public:
     void reset() noexcept;
 
     // Redesigns the peak from a smoothed value in dB and, if it boosts, the companions too; while
-    // it cuts, the companions keep the coefficients that they last had.
-    void update (float value, int part = BiquadSet::inUse) noexcept;
+    // it cuts, the companions keep the coefficients that they last had. In use or planned for a
+    // glide's part (see BiquadSet::setCoefficients); kept out of line: a glide calls it between
+    // the parts of a pass, where inlined it would crowd the filters' registers.
+    [[gnu::noinline]] void update (float value, int part = BiquadSet::inUse) noexcept;
 
 private:
     // Runs the peak, then (only while boosting) the low and the high companion. Idle companions

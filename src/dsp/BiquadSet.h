@@ -47,8 +47,17 @@ public:
     static void setCoefficients (BiquadSet& first, const Coefficients& rawFirst, BiquadSet& second,
                                  const Coefficients& rawSecond, int part = inUse) noexcept;
 
-    // Coefficients already normalised, as setCoefficients takes them.
-    void setNormalised (const Normalised& normalised, int part = inUse) noexcept { take (normalised, part); }
+    // Coefficients already normalised, in use or planned as with setCoefficients.
+    void setNormalised (const Normalised& normalised, int part = inUse) noexcept
+    {
+        if (part == inUse)
+        {
+            coefficients = normalised;
+            return;
+        }
+        planned[static_cast<size_t> (part)] = normalised;
+        lastPlanned = std::max (lastPlanned, part);
+    }
 
     // Puts in use the coefficients planned for the latest part since the last call, if any were
     // (a bell's companions keep their last design through the parts where the bell cuts).
@@ -131,17 +140,6 @@ private:
             return y;
         }
     };
-
-    void take (const Normalised& normalised, int part) noexcept
-    {
-        if (part == inUse)
-        {
-            coefficients = normalised;
-            return;
-        }
-        planned[static_cast<size_t> (part)] = normalised;
-        lastPlanned = std::max (lastPlanned, part);
-    }
 
     static double runScalar (const Normalised& c, State& state, double x) noexcept
     {
@@ -262,4 +260,36 @@ void BiquadSet::run (juce::dsp::AudioBlock<float>& block, const int* bounds, int
     if (designing)
         for (int part = first; part < end; ++part)
             designAhead (part);
+}
+
+inline void BiquadSet::setCoefficients (const Coefficients& raw, int part) noexcept
+{
+    // Two divisions at a time; each quotient is the correctly rounded one, as with scalar division.
+    const Double2 a0 (raw[3]);
+    alignas (16) const double numerators[4] = { raw[0], raw[1], raw[2], raw[4] };
+    alignas (16) double quotients[4];
+    (Double2::load_aligned (numerators) / a0).store_aligned (quotients);
+    (Double2::load_aligned (numerators + 2) / a0).store_aligned (quotients + 2);
+    setNormalised ({ quotients[0], quotients[1], quotients[2], quotients[3], raw[5] / raw[3] }, part);
+}
+
+inline void BiquadSet::setCoefficients (BiquadSet& first, const Coefficients& rawFirst, BiquadSet& second,
+                                        const Coefficients& rawSecond, int part) noexcept
+{
+    // The first set's coefficient in one lane, the second's in the other.
+    const auto divided = [&rawFirst, &rawSecond] (size_t index, const Double2& a0)
+    {
+        alignas (16) const double numerators[2] = { rawFirst[index], rawSecond[index] };
+        return Double2::load_aligned (numerators) / a0;
+    };
+    alignas (16) const double leading[2] = { rawFirst[3], rawSecond[3] };
+    const auto a0 = Double2::load_aligned (leading);
+
+    alignas (16) double quotients[5][2];
+    size_t k = 0;
+    for (const size_t index : { 0, 1, 2, 4, 5 })
+        divided (index, a0).store_aligned (quotients[k++]);
+
+    first.setNormalised ({ quotients[0][0], quotients[1][0], quotients[2][0], quotients[3][0], quotients[4][0] }, part);
+    second.setNormalised ({ quotients[0][1], quotients[1][1], quotients[2][1], quotients[3][1], quotients[4][1] }, part);
 }

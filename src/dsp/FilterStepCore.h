@@ -9,8 +9,8 @@
 // State and block procedure shared by the five filter steps (shelves, bells, tilt). A step
 // owns one of these plus its filter sets, and supplies what the procedure does with them: how to
 // redesign its sets from a smoothed dB value, how to run its active sets on the block at rest and
-// through a glide's parts, and how to reset them. The step's parameter value (mapped by the step's mapping, if
-// any) is the value in dB that its filters follow.
+// through a glide's parts, and how to reset them. The step's parameter value (mapped by the
+// step's mapping, if any) is the value in dB that its filters follow.
 struct FilterStepCore
 {
     explicit FilterStepCore (std::atomic<float>* parameterValue, float (*targetMapping) (float) = nullptr) noexcept

@@ -18,8 +18,10 @@ public:
     void reset() override;
     double getTailLengthSeconds() const override;
 
-    // Redesigns the shelf from a smoothed value in dB.
-    void updateFilter (float value, int part = BiquadSet::inUse);
+    // Redesigns the shelf from a smoothed value in dB, in use or planned for a glide's part (see
+    // BiquadSet::setCoefficients). Kept out of line: a glide calls it between the parts of a
+    // pass, where inlined it would crowd the filters' registers.
+    [[gnu::noinline]] void updateFilter (float value, int part = BiquadSet::inUse);
 
 private:
     FilterStepCore core;

@@ -20,8 +20,10 @@ public:
     void reset() override;
     double getTailLengthSeconds() const override;
 
-    // Redesigns the shelf from a smoothed value in dB (already mapped by mapTarget).
-    void updateFilter (float value, int part = BiquadSet::inUse);
+    // Redesigns the shelf from a smoothed value in dB (already mapped by mapTarget), in use or
+    // planned for a glide's part (see BiquadSet::setCoefficients). Kept out of line: a glide
+    // calls it between the parts of a pass, where inlined it would crowd the filters' registers.
+    [[gnu::noinline]] void updateFilter (float value, int part = BiquadSet::inUse);
 
     // The value that the smoother follows for a parameter value: boosts times 3.7/6, cuts as they are.
     static float mapTarget (float parameterValue) noexcept;

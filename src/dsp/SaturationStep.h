@@ -52,8 +52,10 @@ public:
     void process (juce::AudioBuffer<float>& buffer) override;
     void reset() override;
 
-    // Redesigns both tone shelves for the amount a (0 to 1), in use or planned for a glide's part (see BiquadSet::setCoefficients).
-    void updateEQFilters (float amount, int part = BiquadSet::inUse);
+    // Redesigns both tone shelves for the amount a (0 to 1), in use or planned for a glide's part
+    // (see BiquadSet::setCoefficients). Kept out of line: a glide calls it between the parts of a
+    // pass, where inlined it would crowd the filters' registers.
+    [[gnu::noinline]] void updateEQFilters (float amount, int part = BiquadSet::inUse);
 
     // The waveshaper for one sample at amount a, in single precision. Odd in x; the identity at
     // a = 0; at a = 1 it is 1.38 * (0.8 tanh (2x) - 0.2 x |x|).

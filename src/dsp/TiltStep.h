@@ -20,8 +20,10 @@ public:
     void reset() override;
     double getTailLengthSeconds() const override;
 
-    // Redesigns both shelves from a smoothed tilt in dB.
-    void updateFilters (float value, int part = BiquadSet::inUse);
+    // Redesigns both shelves from a smoothed tilt in dB, in use or planned for a glide's part (see
+    // BiquadSet::setCoefficients). Kept out of line: a glide calls it between the parts of a
+    // pass, where inlined it would crowd the filters' registers.
+    [[gnu::noinline]] void updateFilters (float value, int part = BiquadSet::inUse);
 
 private:
     void resetSets (size_t numChannels = std::numeric_limits<size_t>::max()) noexcept;
