@@ -11,16 +11,10 @@ float decibelsToGain (float decibels) noexcept
     return juce::Decibels::decibelsToGain (decibels, defaultMinusInfinitydB);
 }
 
-
 namespace
 {
     using Double2 = SimdBatch::Double2;
-
-    Double2 pair (double first, double second) noexcept
-    {
-        alignas (16) const double lanes[2] = { first, second };
-        return Double2::load_aligned (lanes);
-    }
+    using detail::pair;
 
     // makePeakAt's terms 1 + alpha A, c2, 1 - alpha A, 1 + alpha / A, c2, 1 - alpha / A, each
     // divided by the fourth as BiquadSet::setCoefficients divides them, two at a time.
@@ -33,7 +27,6 @@ namespace
         set.setNormalised ({ quotients[0], quotients[2], quotients[1], quotients[2], quotients[3] }, part);
     }
 }
-
 
 DesignAngle designAngle (double sampleRate, double frequency) noexcept
 {

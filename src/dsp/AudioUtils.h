@@ -74,19 +74,6 @@ namespace AudioUtils
 
     // The designs a filter makes every few samples while it glides are defined here, so that each
     // is worked out in registers where it is used and passed on without a copy in memory.
-    namespace detail
-    {
-        struct DesignInputs
-        {
-            double A, cosw, sinw;
-        };
-
-        inline DesignInputs designInputs (const DesignAngle& angle, double gainFactor) noexcept
-        {
-            return { designAmplitude (gainFactor), angle.cosw, angle.sinw };
-        }
-    }
-
     inline double decibelsToDesignGain (double decibels) noexcept
     {
         // 10^(dB/20) as e^(dB ln(10)/20): the same to a unit or two in the last place of a double, far
@@ -100,36 +87,45 @@ namespace AudioUtils
         return std::sqrt (std::max (gainFactor, minimumDesignGain));
     }
 
+    namespace detail
+    {
+        // Two doubles in the two lanes of a register.
+        inline SimdBatch::Double2 pair (double first, double second) noexcept
+        {
+            alignas (16) const double lanes[2] = { first, second };
+            return SimdBatch::Double2::load_aligned (lanes);
+        }
+
+        // The low shelf (sign -1) or the high shelf (sign +1): the two differ only by signs, which
+        // are multiplied in first, exactly, so that x - y comes out as x + (-y), the same number.
+        inline BiquadSet::Coefficients makeShelfAt (const DesignAngle& angle, double q, double gainFactor, double sign) noexcept
+        {
+            const auto A = designAmplitude (gainFactor);
+            const auto aminus1 = A - 1.0;
+            const auto aplus1 = A + 1.0;
+            const auto beta = angle.sinw * std::sqrt (A) / q;
+            const auto signedAminus1TimesCos = sign * (aminus1 * angle.cosw);
+            const auto aplus1TimesCos = aplus1 * angle.cosw;
+            const auto p = aplus1 + signedAminus1TimesCos;
+            const auto r = aplus1 - signedAminus1TimesCos;
+
+            return { A * (p + beta),
+                     (A * (-2.0 * sign)) * (aminus1 + sign * aplus1TimesCos),
+                     A * (p - beta),
+                     r + beta,
+                     (2.0 * sign) * (aminus1 - sign * aplus1TimesCos),
+                     r - beta };
+        }
+    }
+
     inline BiquadSet::Coefficients makeLowShelfAt (const DesignAngle& angle, double q, double gainFactor) noexcept
     {
-        const auto [A, cosw, sinw] = detail::designInputs (angle, gainFactor);
-        const auto aminus1 = A - 1.0;
-        const auto aplus1 = A + 1.0;
-        const auto beta = sinw * std::sqrt (A) / q;
-        const auto aminus1TimesCos = aminus1 * cosw;
-
-        return { A * (aplus1 - aminus1TimesCos + beta),
-                 A * 2.0 * (aminus1 - aplus1 * cosw),
-                 A * (aplus1 - aminus1TimesCos - beta),
-                 aplus1 + aminus1TimesCos + beta,
-                 -2.0 * (aminus1 + aplus1 * cosw),
-                 aplus1 + aminus1TimesCos - beta };
+        return detail::makeShelfAt (angle, q, gainFactor, -1.0);
     }
 
     inline BiquadSet::Coefficients makeHighShelfAt (const DesignAngle& angle, double q, double gainFactor) noexcept
     {
-        const auto [A, cosw, sinw] = detail::designInputs (angle, gainFactor);
-        const auto aminus1 = A - 1.0;
-        const auto aplus1 = A + 1.0;
-        const auto beta = sinw * std::sqrt (A) / q;
-        const auto aminus1TimesCos = aminus1 * cosw;
-
-        return { A * (aplus1 + aminus1TimesCos + beta),
-                 A * -2.0 * (aminus1 + aplus1 * cosw),
-                 A * (aplus1 + aminus1TimesCos - beta),
-                 aplus1 - aminus1TimesCos + beta,
-                 2.0 * (aminus1 - aplus1 * cosw),
-                 aplus1 - aminus1TimesCos - beta };
+        return detail::makeShelfAt (angle, q, gainFactor, 1.0);
     }
 
     inline std::array<BiquadSet::Coefficients, 2> makeShelfPairAt (const DesignAngle& lowAngle, double lowQ,
@@ -137,14 +133,9 @@ namespace AudioUtils
                                                                    double highQ, double highGainFactor) noexcept
     {
         // makeLowShelfAt in the first lane, makeHighShelfAt in the second, with the same operations
-        // in the same order: where the two differ only by a sign, the sign s (-1 low, +1 high) is
-        // multiplied in first, which is exact, and x - (-y) is x + y exactly.
+        // in the same order (see detail::makeShelfAt).
         using Double2 = SimdBatch::Double2;
-        const auto pair = [] (double low, double high)
-        {
-            alignas (16) const double lanes[2] = { low, high };
-            return Double2::load_aligned (lanes);
-        };
+        using detail::pair;
 
         const auto s = pair (-1.0, 1.0);
         const auto cosw = pair (lowAngle.cosw, highAngle.cosw);

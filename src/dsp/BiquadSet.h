@@ -88,9 +88,9 @@ public:
     // bounds[k + 1] - 1, with the coefficients planned for part k: the output and the states are
     // those of a processChain call per part with those coefficients in use, in one pass in which
     // the filters do not stop between parts. designAhead (k) is called at the start of part k,
-    // before its samples run (on the first channels that run, or at the end if none do); it plans
-    // the coefficients of part k + 1 at the latest, so that the processor works them out while
-    // part k runs. The first part's must be planned before the call.
+    // before its samples run, while the first channels run (not at all without channels); it
+    // plans the coefficients of part k + 1 at the latest, so that the processor works them out
+    // while part k runs. The first part's must be planned before the call.
     template <typename DesignAhead, typename... Sets>
     static void processParts (juce::dsp::AudioBlock<float>& block, const int* bounds, int first, int end,
                               DesignAhead&& designAhead, Sets&... sets) noexcept
@@ -253,13 +253,7 @@ void BiquadSet::run (juce::dsp::AudioBlock<float>& block, const int* bounds, int
 
         size_t k = 0;
         ((sets.states[channel] = State { flushed (chainStates[k].s1), flushed (chainStates[k].s2) }, ++k), ...);
-        designing = false;
     }
-
-    // No channel ran: the designs are made all the same.
-    if (designing)
-        for (int part = first; part < end; ++part)
-            designAhead (part);
 }
 
 inline void BiquadSet::setCoefficients (const Coefficients& raw, int part) noexcept

@@ -118,7 +118,9 @@ struct GlidingValue
     // time. redesign (value, k) plans the step's filters for a value as part k's; runParts (parts,
     // designAhead) runs the pass, calling designAhead (k) at the start of part k (as
     // BiquadSet::processParts does), which designs part k + 1 so that the designs are worked out
-    // while the samples before them run; usePlanned() then puts the last part's designs in use.
+    // while the samples before them run. Parts it was not called for (a pass without channels,
+    // or none run) are designed after it, and usePlanned() then puts the last part's designs in
+    // use.
     // A part that continues a cell begun in an earlier block is designed again, for the same
     // value: the same design as the one in use. With runTail, the samples after the glide's end
     // are part of its last part (the design for the target); otherwise the pass ends with the

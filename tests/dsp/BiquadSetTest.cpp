@@ -35,6 +35,49 @@ void expectSame (const juce::AudioBuffer<float>& expected, const juce::AudioBuff
         for (int i = 0; i < expected.getNumSamples(); ++i)
             ASSERT_EQ (actual.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << ", sample " << i;
 }
+
+// Three sets of each kind, prepared alike, of which a case runs a chain of the first one to three.
+struct SetsSideBySide
+{
+    std::array<ScalarBiquadSet, 3> scalar;
+    std::array<BiquadSet, 3> vector;
+    int chainLength;
+
+    SetsSideBySide (const juce::dsp::ProcessSpec& spec, int chainToRun) : chainLength (chainToRun)
+    {
+        for (size_t k = 0; k < 3; ++k)
+        {
+            scalar[k].prepare (spec);
+            vector[k].prepare (spec);
+        }
+    }
+
+    // run (sets...) with the chain's vectorised sets.
+    template <typename Run>
+    void withVectorChain (Run&& run)
+    {
+        if (chainLength == 1)
+            run (vector[0]);
+        else if (chainLength == 2)
+            run (vector[0], vector[1]);
+        else
+            run (vector[0], vector[1], vector[2]);
+    }
+
+    // The states carried on match too: one more block through each set of the chain alone.
+    void expectTheSameStates (int numChannels)
+    {
+        auto moreExpected = signals::make (signals::Kind::noise, numChannels, 64);
+        auto moreActual = moreExpected;
+        juce::dsp::AudioBlock<float> me (moreExpected), ma (moreActual);
+        for (size_t k = 0; k < static_cast<size_t> (chainLength); ++k)
+        {
+            scalar[k].process (me);
+            vector[k].process (ma);
+        }
+        expectSame (moreExpected, moreActual);
+    }
+};
 }
 
 TEST_P (BiquadChainMatchesTheScalarLoop, OneToThreeSets)
@@ -46,13 +89,12 @@ TEST_P (BiquadChainMatchesTheScalarLoop, OneToThreeSets)
     for (int chainLength = 1; chainLength <= 3; ++chainLength)
     {
         SCOPED_TRACE ("chain of " + std::to_string (chainLength));
-        std::array<ScalarBiquadSet, 3> scalar;
-        std::array<BiquadSet, 3> vector;
+        SetsSideBySide sets (spec, chainLength);
+        auto& scalar = sets.scalar;
+        auto& vector = sets.vector;
         for (size_t k = 0; k < 3; ++k)
         {
-            scalar[k].prepare (spec);
             scalar[k].setCoefficients (designs (spec.sampleRate)[k]);
-            vector[k].prepare (spec);
             vector[k].setCoefficients (designs (spec.sampleRate)[k]);
         }
 
@@ -74,26 +116,11 @@ TEST_P (BiquadChainMatchesTheScalarLoop, OneToThreeSets)
             auto a = juce::dsp::AudioBlock<float> (actual).getSubBlock (static_cast<size_t> (start), static_cast<size_t> (length));
             for (int k = 0; k < chainLength; ++k)
                 scalar[static_cast<size_t> (k)].process (e);
-            if (chainLength == 1)
-                BiquadSet::processChain (a, vector[0]);
-            else if (chainLength == 2)
-                BiquadSet::processChain (a, vector[0], vector[1]);
-            else
-                BiquadSet::processChain (a, vector[0], vector[1], vector[2]);
+            sets.withVectorChain ([&a] (auto&... chain) { BiquadSet::processChain (a, chain...); });
             start += length;
         }
         expectSame (expected, actual);
-
-        // The states carried on match too: one more block through each set alone.
-        auto moreExpected = signals::make (signals::Kind::noise, numChannels, 64);
-        auto moreActual = moreExpected;
-        juce::dsp::AudioBlock<float> me (moreExpected), ma (moreActual);
-        for (int k = 0; k < 3; ++k)
-        {
-            scalar[static_cast<size_t> (k)].process (me);
-            vector[static_cast<size_t> (k)].process (ma);
-        }
-        expectSame (moreExpected, moreActual);
+        sets.expectTheSameStates (numChannels);
     }
 }
 
@@ -123,13 +150,9 @@ TEST_P (BiquadChainMatchesTheScalarLoop, PartsWithTheirOwnCoefficientsInOnePass)
     for (int chainLength = 1; chainLength <= 3; ++chainLength)
     {
         SCOPED_TRACE ("chain of " + std::to_string (chainLength));
-        std::array<ScalarBiquadSet, 3> scalar;
-        std::array<BiquadSet, 3> vector;
-        for (size_t k = 0; k < 3; ++k)
-        {
-            scalar[k].prepare (spec);
-            vector[k].prepare (spec);
-        }
+        SetsSideBySide sets (spec, chainLength);
+        auto& scalar = sets.scalar;
+        auto& vector = sets.vector;
 
         auto expected = input;
         juce::dsp::AudioBlock<float> e (expected);
@@ -159,26 +182,14 @@ TEST_P (BiquadChainMatchesTheScalarLoop, PartsWithTheirOwnCoefficientsInOnePass)
             if (part + 1 < numParts)
                 plan (part + 1);
         };
-        if (chainLength == 1)
-            BiquadSet::processParts (a, bounds.data(), 0, numParts, designAhead, vector[0]);
-        else if (chainLength == 2)
-            BiquadSet::processParts (a, bounds.data(), 0, numParts, designAhead, vector[0], vector[1]);
-        else
-            BiquadSet::processParts (a, bounds.data(), 0, numParts, designAhead, vector[0], vector[1], vector[2]);
+        sets.withVectorChain ([&] (auto&... chain) { BiquadSet::processParts (a, bounds.data(), 0, numParts, designAhead, chain...); });
         expectSame (expected, actual);
         EXPECT_EQ (asked, (std::vector<int> { 0, 1, 2, 3, 4, 5, 6 }));
 
         // The last part's coefficients are put in use, and the states carry on.
-        auto moreExpected = signals::make (signals::Kind::noise, numChannels, 64);
-        auto moreActual = moreExpected;
-        juce::dsp::AudioBlock<float> me (moreExpected), ma (moreActual);
-        for (size_t k = 0; k < static_cast<size_t> (chainLength); ++k)
-        {
-            vector[k].usePlanned();
-            scalar[k].process (me);
-            vector[k].process (ma);
-        }
-        expectSame (moreExpected, moreActual);
+        for (auto& set : vector)
+            set.usePlanned();
+        sets.expectTheSameStates (numChannels);
     }
 }
 
