@@ -104,6 +104,26 @@ static void Processor_AllRamping (benchmark::State& state)
 }
 BENCHMARK (Processor_AllRamping)->ArgName ("reference")->Arg (0)->Arg (1);
 
+// The gliding row of scripts/bench.sh without a host in between: the same values, alternating
+// from one block to the next, so that what the host adds shows against this.
+static void Processor_GlidingAsInTheSideBySide (benchmark::State& state)
+{
+    using namespace ParameterIds;
+    QuietProcessor p;
+    boostEverything (p);
+    p.prepare (state);
+    bool second = false;
+    runBlocks (state, p, [&] (juce::AudioBuffer<float>&)
+    {
+        second = ! second;
+        for (const auto* id : { &hiShelfGain, &lowShelfGain, &bell500HzGain, &bell2kHzGain, &tiltGain })
+            p.set (*id, second ? 3.0f : 6.0f);
+        p.set (colorAmount, second ? 60.0f : 100.0f);
+        p.set (outputGain, second ? -3.0f : -1.0f);
+    });
+}
+BENCHMARK (Processor_GlidingAsInTheSideBySide)->ArgName ("reference")->Arg (0);
+
 // Quiet input fading towards silence: the filters' tails reach the denormal range, which must
 // not make processing slower (the audio call flushes denormals to zero). Compare with the
 // boosted case above.
