@@ -49,13 +49,10 @@ BiquadSet::Coefficients makePeak (double sampleRate, double frequency, double q,
     return makePeakAt (designAngle (sampleRate, frequency), q, gainFactor);
 }
 
-
-
 BiquadSet::Coefficients makePeakAt (const DesignAngle& angle, double q, double gainFactor) noexcept
 {
     return makePeakAt (peakShape (angle, q), designAmplitude (gainFactor));
 }
-
 
 PeakShape peakShape (const DesignAngle& angle, double q) noexcept
 {
