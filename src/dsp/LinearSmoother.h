@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // A linear ramp towards a target that gives exactly the values of juce::SmoothedValue<float>
 // (linear smoothing), plus fill(), which writes the next values into an array in one tight loop
@@ -86,12 +87,14 @@ public:
     // values[i] = values[i - 1] + step in single precision, from `from` before the first;
     // returns the last (`from` when there are none).
     //
-    // One by one, each sum waits for the one before. But while the sums stay between the same two
-    // powers of two, each adds the same amount r (the step rounded to the spacing of floats
-    // there), so four at a time are guessed as value + r, + 2r, + 3r, + 4r and then proved: the
-    // guess holds when each guessed value equals the guessed one before it (the first: `value`)
-    // plus the step. Where the proof fails (the sums cross a power of two, or a tie rounds the
-    // other way) those four are added one by one and the guessing starts again from there.
+    // One by one, each sum waits for the one before. But between two powers of two the floats
+    // are the multiples of one spacing, and rounding a value there plus the step to the nearest of
+    // them adds the same amount to every value: the step rounded to a multiple of the spacing
+    // (unless the step lies exactly halfway between two multiples, a tie, which rounds to the even
+    // one and so alternates). So a run of sums that all stay between the same two powers of two is
+    // written as from + k times that amount, each exact, with nothing waiting; the sums where the
+    // values cross a power of two, ties, and values too small or too large for that are added one
+    // by one.
     static float addSteps (float* values, size_t numValues, float from, float step) noexcept
     {
         using Float4 = SimdBatch::Float4;
@@ -100,23 +103,29 @@ public:
 
         auto value = from;
         size_t k = 0;
-        const Float4 steps (step);
-        alignas (16) static constexpr float multiples[lanes] = { 1.0f, 2.0f, 3.0f, 4.0f };
-
-        while (k + lanes <= numValues)
+        while (k < numValues)
         {
-            const auto r = (value + step) - value;
-            const auto increments = Float4::load_aligned (multiples) * Float4 (r);
-            const auto fourR = 4.0f * r;   // as the last lane of increments
-
-            for (; k + lanes <= numValues; k += lanes)
+            const auto run = exactRun (value, step, numValues - k);
+            if (run.length > 0)
             {
-                const auto guess = Float4 (value) + increments;
-                const auto sums = sumsBefore (value, guess) + steps;
-                if (! xsimd::all (xsimd::bitwise_cast<Int4> (sums) == xsimd::bitwise_cast<Int4> (guess)))
-                    break;
-                guess.store_unaligned (values + k);
-                value += fourR;   // the guess's last value
+                // value + j * increment for j = 1 .. run.length; j and each product are exact. The
+                // multiples j count in integers, whose sums wait less than those of floats.
+                const Float4 base (value), increments (run.increment);
+                alignas (16) static constexpr std::int32_t firstMultiples[lanes] = { 1, 2, 3, 4 };
+                auto multiples = Int4::load_aligned (firstMultiples);
+                const Int4 advance (static_cast<std::int32_t> (lanes));
+                size_t j = 0;
+                for (; j + 2 * lanes <= run.length; j += 2 * lanes)
+                {
+                    (base + xsimd::to_float (multiples) * increments).store_unaligned (values + k + j);
+                    (base + xsimd::to_float (multiples + advance) * increments).store_unaligned (values + k + j + lanes);
+                    multiples += advance + advance;
+                }
+                for (; j < run.length; ++j)
+                    values[k + j] = value + static_cast<float> (j + 1) * run.increment;
+
+                value += static_cast<float> (run.length) * run.increment;
+                k += run.length;
             }
 
             for (const auto end = std::min (k + lanes, numValues); k < end; ++k)
@@ -125,25 +134,67 @@ public:
                 values[k] = value;
             }
         }
-
-        for (; k < numValues; ++k)
-        {
-            value += step;
-            values[k] = value;
-        }
         return value;
     }
 
 private:
-    // { first, guess[0], guess[1], guess[2] }: the values that the guessed ones each follow.
-    static SimdBatch::Float4 sumsBefore (float first, const SimdBatch::Float4& guess) noexcept
+    struct Run
     {
-#if XSIMD_WITH_SSE2
-        const __m128 g = guess;
-        return _mm_move_ss (_mm_shuffle_ps (g, g, _MM_SHUFFLE (2, 1, 0, 0)), _mm_set_ss (first));
-#elif XSIMD_WITH_NEON64
-        return vextq_f32 (vdupq_n_f32 (first), guess, 3);
-#endif
+        size_t length = 0;
+        float increment = 0.0f;
+    };
+
+    // 2^exponent as a double (exponent within the range of normal doubles).
+    static double powerOfTwo (int exponent) noexcept
+    {
+        const auto bits = static_cast<std::uint64_t> (exponent + 1023) << 52;
+        double result;
+        std::memcpy (&result, &bits, sizeof (result));
+        return result;
+    }
+
+    // How many of the next sums from `value` (at most maxLength) are value + j * increment
+    // exactly, j = 1, 2, ...: none where that cannot be counted on.
+    static Run exactRun (float value, float step, size_t maxLength) noexcept
+    {
+        // Values whose spacing is a normal float (so that no increment is flushed to zero where
+        // the caller has switched subnormal numbers off) and far from overflow, and steps small
+        // beside them (so that the first sum is within a factor of two of the value and the
+        // increment, its difference, exact).
+        const auto magnitude = std::abs (value);
+        if (! (magnitude >= 0x1p-96f && magnitude <= 0x1p100f && std::abs (step) <= 0.25f * magnitude))
+            return {};
+
+        std::uint32_t bits;
+        std::memcpy (&bits, &magnitude, sizeof (bits));
+        const auto exponent = static_cast<int> (bits >> 23) - 127;   // magnitude in [2^exponent, 2^(exponent + 1))
+        const auto low = powerOfTwo (exponent), high = powerOfTwo (exponent + 1);
+        const auto spacing = powerOfTwo (exponent - 23);
+
+        // A tie: the step an odd multiple of half the spacing (exact in double, well within range).
+        const auto halves = static_cast<double> (step) * powerOfTwo (24 - exponent);
+        const auto wholeHalves = static_cast<std::int64_t> (halves);
+        if (static_cast<double> (wholeHalves) == halves && (wholeHalves & 1) != 0)
+            return {};
+
+        const auto increment = (value + step) - value;
+
+        // In magnitudes: sum j is W + S with W = V + (j - 1) R, and each must lie in [low, high),
+        // where rounding is to multiples of the spacing; R has the sign of S (or is 0), so the last
+        // sum is the one nearest a bound. A quarter of the spacing covers the rounding of these
+        // sums in double.
+        const auto sign = value > 0.0f ? 1.0 : -1.0;
+        const auto V = static_cast<double> (magnitude);
+        const auto S = sign * static_cast<double> (step);
+        const auto R = std::abs (static_cast<double> (increment));
+        const auto room = S >= 0.0 ? (high - 0.25 * spacing) - (V + S) : (V + S) - (low + 0.25 * spacing);
+        if (room < 0.0)
+            return {};
+
+        auto length = maxLength;
+        if (R > 0.0)
+            length = std::min (length, static_cast<size_t> (room / R) + 1);
+        return { length, increment };
     }
 
     float currentValue = 0.0f, target = 0.0f, step = 0.0f;

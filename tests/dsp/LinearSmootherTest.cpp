@@ -6,7 +6,18 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
+
+namespace
+{
+    std::uint32_t bitsOf (float x)
+    {
+        std::uint32_t b;
+        std::memcpy (&b, &x, sizeof (b));
+        return b;
+    }
+}
 
 // LinearSmoother must give the values of juce::SmoothedValue<float> to the bit, through
 // getNextValue() and through fill(), whatever lengths the values are asked for in and whenever
@@ -65,10 +76,10 @@ TEST (LinearSmoother, ZeroLengthRampJumpsToTheTarget)
         EXPECT_EQ (v, 0.8f);
 }
 
-// addSteps works four sums at a time where they grow by a constant amount and proves each
-// guess; whatever the values do, it must give exactly the sums one by one, bit for bit: across
-// powers of two up and down, through zero, where the step rounds to half a spacing (ties), where
-// it is lost entirely, in the subnormal range, and for counts that are not a multiple of four.
+// addSteps writes the sums between two powers of two as multiples of one increment; whatever the
+// values do, it must give exactly the sums one by one, bit for bit: across powers of two up and
+// down, through zero, where the step rounds to half a spacing (ties), where it is lost entirely,
+// in the subnormal range, landing on a power of two, and for counts that are not a multiple of four.
 TEST (LinearSmoother, AddStepsGivesTheSumsOneByOneToTheBit)
 {
     const struct
@@ -85,18 +96,16 @@ TEST (LinearSmoother, AddStepsGivesTheSumsOneByOneToTheBit)
         { 0.75f, 1.0e-12f, 1000 },               // lost below the spacing: the value stays
         { 1.0e-38f, 1.0e-44f, 3000 },            // subnormal steps
         { 0.999f, 1.0e-7f, 30000 },              // across 1.0, where the spacing doubles
+        { 0.5f, -3.0e-5f, 9600 },                // from a power of two down into the finer spacing
+        { -0.3f, -4.2e-5f, 9600 },               // negative, away from zero across -0.5
+        { 0.9998779f, 5.9604645e-8f, 4000 },     // a spacing at a time onto 1.0, then ties there
+        { 0.3f, 0.09f, 40 },                     // steps too large beside the values for runs
+        { 1.0e-29f, 3.0e-32f, 2000 },            // tiny values, from spacings below the normal range
         { 0.6f, 4.2e-5f, 0 },
         { 0.6f, 4.2e-5f, 1 },
         { 0.6f, 4.2e-5f, 3 },
         { 0.6f, 4.2e-5f, 5 },
         { 0.6f, 4.2e-5f, 7 },
-    };
-
-    const auto bitsOf = [] (float x)
-    {
-        std::uint32_t b;
-        std::memcpy (&b, &x, sizeof (b));
-        return b;
     };
 
     for (const auto& c : cases)
@@ -111,5 +120,39 @@ TEST (LinearSmoother, AddStepsGivesTheSumsOneByOneToTheBit)
         EXPECT_EQ (bitsOf (last), bitsOf (c.count > 0 ? expected.back() : c.from));
         for (size_t i = 0; i < c.count; ++i)
             ASSERT_EQ (bitsOf (values[i]), bitsOf (expected[i])) << "value " << i << ": " << values[i] << " vs " << expected[i];
+    }
+}
+
+// The same against the sums one by one for random ramps of every size and direction, with
+// subnormal numbers on and, as in the audio callback, flushed to zero.
+TEST (LinearSmoother, AddStepsGivesTheSumsOneByOneForRandomRampsWithAndWithoutDenormals)
+{
+    juce::Random rng (11);
+    std::vector<float> expected, values;
+    for (const bool flushDenormals : { false, true })
+    {
+        std::optional<juce::ScopedNoDenormals> noDenormals;
+        if (flushDenormals)
+            noDenormals.emplace();
+
+        for (int round = 0; round < 3000; ++round)
+        {
+            const auto from = (rng.nextBool() ? 1.0f : -1.0f) * std::ldexp (rng.nextFloat(), rng.nextInt ({ -110, 12 }));
+            const auto step = (rng.nextBool() ? 1.0f : -1.0f) * std::abs (from) * std::ldexp (rng.nextFloat(), -rng.nextInt (40));
+            const auto count = static_cast<size_t> (rng.nextInt (5000));
+            SCOPED_TRACE (testing::Message() << "from " << from << ", step " << step << ", " << count << " values, flushing "
+                                             << flushDenormals);
+
+            expected.resize (count);
+            values.assign (count, -99.0f);
+            auto value = from;
+            for (auto& e : expected)
+                e = value = value + step;
+
+            const auto last = LinearSmoother::addSteps (values.data(), count, from, step);
+            ASSERT_EQ (bitsOf (last), bitsOf (count > 0 ? expected.back() : from));
+            for (size_t i = 0; i < count; ++i)
+                ASSERT_EQ (bitsOf (values[i]), bitsOf (expected[i])) << "value " << i;
+        }
     }
 }
