@@ -10,6 +10,10 @@ GainStep::GainStep (std::atomic<float>* outputGainValue)
 void GainStep::prepare (const juce::dsp::ProcessSpec& spec)
 {
     glide.prepare (spec.sampleRate);
+
+    fractionsDone.resize (static_cast<size_t> (std::max (0, glide.length)) + 1);
+    for (size_t k = 0; k < fractionsDone.size(); ++k)
+        fractionsDone[k] = static_cast<float> (k) / static_cast<float> (glide.length);
 }
 
 void GainStep::process (juce::AudioBuffer<float>& buffer)
@@ -39,9 +43,9 @@ void GainStep::process (juce::AudioBuffer<float>& buffer)
         // runs in vector registers; the glide's last sample is its target exactly.
         const auto first = glide.position + done + 1;
         const auto span = glide.targetValue - glide.startValue;
-        const auto glideLength = static_cast<float> (glide.length);
+        const auto* fractions = fractionsDone.data() + first;
         for (int i = 0; i < length; ++i)
-            factors[i] = glide.startValue + span * (static_cast<float> (first + i) / glideLength);
+            factors[i] = glide.startValue + span * fractions[i];
         if (first + length - 1 >= glide.length)
             factors[length - 1] = glide.targetValue;
         for (int channel = 0; channel < numChannels; ++channel)
