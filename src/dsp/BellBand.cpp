@@ -37,7 +37,7 @@ void BellBand::process (juce::AudioBuffer<float>& buffer) noexcept
             highCompanionSet.usePlanned();
         },
         [this] (juce::dsp::AudioBlock<float>& block, float value) { run (block, value); },
-        [this] (juce::dsp::AudioBlock<float>& block, const GlidingValue::Parts& parts, auto& designAhead)
+        [this] (juce::dsp::AudioBlock<float>& block, const GlidingValue::Parts& parts)
         {
             // Boosting, the companions run with the main peak; cutting, it runs alone. A glide
             // crosses 0 dB once at most: the parts before run one chain, the parts after the other.
@@ -45,10 +45,10 @@ void BellBand::process (juce::AudioBuffer<float>& buffer) noexcept
             const auto runChain = [&] (int first, int end)
             {
                 if (boosting (first))
-                    BiquadSet::processParts (block, parts.bounds.data(), first, end, designAhead, mainSet, lowCompanionSet,
+                    BiquadSet::processParts (block, parts.bounds.data(), first, end, mainSet, lowCompanionSet,
                                              highCompanionSet);
                 else
-                    BiquadSet::processParts (block, parts.bounds.data(), first, end, designAhead, mainSet);
+                    BiquadSet::processParts (block, parts.bounds.data(), first, end, mainSet);
             };
             int split = 1;
             while (split < parts.count && boosting (split) == boosting (0))

@@ -13,8 +13,7 @@ void BiquadSet::reset (size_t numChannels) noexcept
     std::fill_n (states.begin(), std::min (numChannels, states.size()), State {});
 }
 
-BiquadSet::PairSection::PairSection (const Normalised& c, const BiquadSet& set, size_t firstChannel) noexcept
-    : b0 (c[0]), b1 (c[1]), b2 (c[2]), a1 (c[3]), a2 (c[4])
+BiquadSet::PairStates::PairStates (const BiquadSet& set, size_t firstChannel) noexcept
 {
     // Each channel's state is { s1, s2 }; the pair's lanes are { left, right }.
     const auto left = Double2::load_unaligned (&set.states[firstChannel].s1);
@@ -23,7 +22,7 @@ BiquadSet::PairSection::PairSection (const Normalised& c, const BiquadSet& set, 
     s2 = xsimd::zip_hi (left, right);
 }
 
-void BiquadSet::PairSection::store (BiquadSet& set, size_t firstChannel) const noexcept
+void BiquadSet::PairStates::store (BiquadSet& set, size_t firstChannel) const noexcept
 {
     const auto first = flushed (s1);
     const auto second = flushed (s2);

@@ -55,7 +55,9 @@ public:
             coefficients = normalised;
             return;
         }
-        planned[static_cast<size_t> (part)] = normalised;
+        auto& lanes = planned[static_cast<size_t> (part)].lanes;
+        for (size_t k = 0; k < normalised.size(); ++k)
+            lanes[k][0] = lanes[k][1] = normalised[k];
         lastPlanned = std::max (lastPlanned, part);
     }
 
@@ -65,7 +67,9 @@ public:
     {
         if (lastPlanned == inUse)
             return;
-        coefficients = planned[static_cast<size_t> (lastPlanned)];
+        const auto& lanes = planned[static_cast<size_t> (lastPlanned)].lanes;
+        for (size_t k = 0; k < coefficients.size(); ++k)
+            coefficients[k] = lanes[k][0];
         lastPlanned = inUse;
     }
 
@@ -77,28 +81,16 @@ public:
     // would (each set's output rounded to float), in one pass over the samples, so that the
     // processor works on all the sets at once. All must be prepared for the same channels.
     template <typename... Sets>
-    static void processChain (juce::dsp::AudioBlock<float>& block, Sets&... sets) noexcept
-    {
-        const int bounds[2] = { 0, static_cast<int> (block.getNumSamples()) };
-        run (block, bounds, 0, 1, [] (const BiquadSet& set, int) -> const Normalised& { return set.coefficients; },
-             [] (int) {}, sets...);
-    }
+    static void processChain (juce::dsp::AudioBlock<float>& block, Sets&... sets) noexcept;
 
     // The same through parts first to end - 1 of the block, part k being its samples bounds[k] to
     // bounds[k + 1] - 1, with the coefficients planned for part k: the output and the states are
     // those of a processChain call per part with those coefficients in use, in one pass in which
-    // the filters do not stop between parts. designAhead (k) is called at the start of part k,
-    // before its samples run, while the first channels run (not at all without channels); it
-    // plans the coefficients of part k + 1 at the latest, so that the processor works them out
-    // while part k runs. The first part's must be planned before the call.
-    template <typename DesignAhead, typename... Sets>
+    // the filters do not stop between parts. Every part's coefficients must be planned before
+    // the call.
+    template <typename... Sets>
     static void processParts (juce::dsp::AudioBlock<float>& block, const int* bounds, int first, int end,
-                              DesignAhead&& designAhead, Sets&... sets) noexcept
-    {
-        run (block, bounds, first, end,
-             [] (const BiquadSet& set, int part) -> const Normalised& { return set.planned[static_cast<size_t> (part)]; },
-             designAhead, sets...);
-    }
+                              Sets&... sets) noexcept;
 
     // The normalised coefficients in use.
     Normalised getCoefficients() const noexcept { return coefficients; }
@@ -111,25 +103,47 @@ private:
         double s1 = 0.0, s2 = 0.0;
     };
 
-    // One section of the chain on a pair of channels, with its coefficients and both states in
-    // registers.
-    struct PairSection
+    // A part's planned coefficients b0, b1, b2, a1, a2, each in both lanes of a register, as a
+    // pass through parts reads them for a pair of channels.
+    struct alignas (16) PlannedCoefficients
     {
-        Double2 b0, b1, b2, a1, a2, s1, s2;
+        double lanes[5][2];
+    };
 
-        PairSection (const Normalised& c, const BiquadSet& set, size_t firstChannel) noexcept;
+    // The states of one section of a chain on a pair of channels, in registers. In a pass through
+    // parts the coefficients are read where they were planned, so that going from one part to the
+    // next moves a pointer instead of copying them.
+    struct PairStates
+    {
+        Double2 s1, s2;
+
+        PairStates (const BiquadSet& set, size_t firstChannel) noexcept;
         void store (BiquadSet& set, size_t firstChannel) const noexcept;
 
-        // New coefficients between two parts; the states carry on as stored and loaded again.
-        void switchTo (const Normalised& c) noexcept
+        // Between two parts the states carry on as stored and loaded again.
+        void flush() noexcept
         {
-            b0 = Double2 (c[0]);
-            b1 = Double2 (c[1]);
-            b2 = Double2 (c[2]);
-            a1 = Double2 (c[3]);
-            a2 = Double2 (c[4]);
             s1 = flushed (s1);
             s2 = flushed (s2);
+        }
+
+        Double2 run (const PlannedCoefficients& c, Double2 x) noexcept
+        {
+            const auto y = Double2::load_aligned (c.lanes[0]) * x + s1;
+            s1 = Double2::load_aligned (c.lanes[1]) * x - Double2::load_aligned (c.lanes[3]) * y + s2;
+            s2 = Double2::load_aligned (c.lanes[2]) * x - Double2::load_aligned (c.lanes[4]) * y;
+            return y;
+        }
+    };
+
+    // A section with its coefficients in registers too, for a block that runs on one design.
+    struct PairSection : PairStates
+    {
+        Double2 b0, b1, b2, a1, a2;
+
+        PairSection (const Normalised& c, const BiquadSet& set, size_t firstChannel) noexcept
+            : PairStates (set, firstChannel), b0 (c[0]), b1 (c[1]), b2 (c[2]), a1 (c[3]), a2 (c[4])
+        {
         }
 
         Double2 run (Double2 x) noexcept
@@ -149,10 +163,20 @@ private:
         return y;
     }
 
-    // The pass of processChain and processParts; coefficientsOf (set, k) gives part k's.
-    template <typename CoefficientsOf, typename DesignAhead, typename... Sets>
-    static void run (juce::dsp::AudioBlock<float>& block, const int* bounds, int first, int end,
-                     CoefficientsOf&& coefficientsOf, DesignAhead&& designAhead, Sets&... sets) noexcept;
+    // Each channel pair's samples as two doubles, and back to float.
+    static Double2 loadPair (const float* left, const float* right, size_t i) noexcept
+    {
+        alignas (16) double lanes[2] = { static_cast<double> (left[i]), static_cast<double> (right[i]) };
+        return Double2::load_aligned (lanes);
+    }
+
+    static void storePair (Double2 x, float* left, float* right, size_t i) noexcept
+    {
+        alignas (16) double lanes[2];
+        x.store_aligned (lanes);
+        left[i] = static_cast<float> (lanes[0]);
+        right[i] = static_cast<float> (lanes[1]);
+    }
 
     // The state as it is kept between blocks: a decaying state would otherwise end in subnormal
     // numbers, which are slow on some processors where the caller has not switched them off.
@@ -170,57 +194,40 @@ private:
     }
 
     Normalised coefficients { 1.0, 0.0, 0.0, 0.0, 0.0 };
-    std::array<Normalised, maxParts> planned {};
+    std::array<PlannedCoefficients, maxParts> planned {};
     int lastPlanned = inUse;   // the latest part planned since the last usePlanned()
     std::vector<State> states;
 };
 
-template <typename CoefficientsOf, typename DesignAhead, typename... Sets>
-void BiquadSet::run (juce::dsp::AudioBlock<float>& block, const int* bounds, int first, int end,
-                     CoefficientsOf&& coefficientsOf, DesignAhead&& designAhead, Sets&... sets) noexcept
+template <typename... Sets>
+void BiquadSet::processChain (juce::dsp::AudioBlock<float>& block, Sets&... sets) noexcept
 {
     static_assert (sizeof... (Sets) >= 1);
     const auto& firstSet = std::get<0> (std::forward_as_tuple (sets...));
     const auto numChannels = std::min (block.getNumChannels(), firstSet.states.size());
-    bool designing = true;
+    const auto numSamples = block.getNumSamples();
 
     size_t channel = 0;
     for (; channel + 1 < numChannels; channel += 2)
     {
         auto* left = block.getChannelPointer (channel);
         auto* right = block.getChannelPointer (channel + 1);
-        std::array<PairSection, sizeof... (Sets)> sections { PairSection (coefficientsOf (sets, first), sets, channel)... };
+        std::array<PairSection, sizeof... (Sets)> sections { PairSection (sets.coefficients, sets, channel)... };
 
-        for (int part = first; part < end; ++part)
+        for (size_t i = 0; i < numSamples; ++i)
         {
-            if (designing)
-                designAhead (part);
-            if (part > first)
+            auto x = loadPair (left, right, i);
+            for (size_t k = 0; k < sections.size(); ++k)
             {
-                size_t k = 0;
-                (sections[k++].switchTo (coefficientsOf (sets, part)), ...);
+                x = sections[k].run (x);
+                if (k + 1 < sections.size())
+                    x = roundedToFloat (x);
             }
-
-            const auto partEnd = static_cast<size_t> (bounds[part + 1]);
-            for (auto i = static_cast<size_t> (bounds[part]); i < partEnd; ++i)
-            {
-                alignas (16) double lanes[2] = { static_cast<double> (left[i]), static_cast<double> (right[i]) };
-                auto x = Double2::load_aligned (lanes);
-                for (size_t k = 0; k < sections.size(); ++k)
-                {
-                    x = sections[k].run (x);
-                    if (k + 1 < sections.size())
-                        x = roundedToFloat (x);
-                }
-                x.store_aligned (lanes);
-                left[i] = static_cast<float> (lanes[0]);
-                right[i] = static_cast<float> (lanes[1]);
-            }
+            storePair (x, left, right, i);
         }
 
         size_t k = 0;
         (sections[k++].store (sets, channel), ...);
-        designing = false;
     }
 
     // An odd channel left over: the scalar loop.
@@ -228,23 +235,95 @@ void BiquadSet::run (juce::dsp::AudioBlock<float>& block, const int* bounds, int
     {
         auto* samples = block.getChannelPointer (channel);
         std::array<State, sizeof... (Sets)> chainStates { sets.states[channel]... };
+        const std::array<const Normalised*, sizeof... (Sets)> chainCoefficients { &sets.coefficients... };
+        for (size_t i = 0; i < numSamples; ++i)
+        {
+            auto x = static_cast<double> (samples[i]);
+            for (size_t k = 0; k < chainStates.size(); ++k)
+            {
+                x = runScalar (*chainCoefficients[k], chainStates[k], x);
+                if (k + 1 < chainStates.size())
+                    x = static_cast<double> (static_cast<float> (x));
+            }
+            samples[i] = static_cast<float> (x);
+        }
+
+        size_t k = 0;
+        ((sets.states[channel] = State { flushed (chainStates[k].s1), flushed (chainStates[k].s2) }, ++k), ...);
+    }
+}
+
+template <typename... Sets>
+void BiquadSet::processParts (juce::dsp::AudioBlock<float>& block, const int* bounds, int first, int end,
+                              Sets&... sets) noexcept
+{
+    static_assert (sizeof... (Sets) >= 1);
+    constexpr auto numSets = sizeof... (Sets);
+    const auto& firstSet = std::get<0> (std::forward_as_tuple (sets...));
+    const auto numChannels = std::min (block.getNumChannels(), firstSet.states.size());
+    const auto passStart = static_cast<size_t> (bounds[first]);
+    const auto passEnd = static_cast<size_t> (bounds[end]);
+
+    // The samples run in one loop over the pass (with no call in it, so that the states stay in
+    // registers); where a part ends, the next one's coefficients are taken.
+    size_t channel = 0;
+    for (; channel + 1 < numChannels; channel += 2)
+    {
+        auto* left = block.getChannelPointer (channel);
+        auto* right = block.getChannelPointer (channel + 1);
+        std::array<PairStates, numSets> sections { PairStates (sets, channel)... };
+        std::array<const PlannedCoefficients*, numSets> partCoefficients { &sets.planned[static_cast<size_t> (first)]... };
+
+        int part = first;
+        auto partEnd = static_cast<size_t> (bounds[part + 1]);
+        for (auto i = passStart; i < passEnd; ++i)
+        {
+            while (i == partEnd)
+            {
+                ++part;
+                for (size_t k = 0; k < numSets; ++k)
+                {
+                    ++partCoefficients[k];
+                    sections[k].flush();
+                }
+                partEnd = static_cast<size_t> (bounds[part + 1]);
+            }
+
+            auto x = loadPair (left, right, i);
+            for (size_t k = 0; k < numSets; ++k)
+            {
+                x = sections[k].run (*partCoefficients[k], x);
+                if (k + 1 < numSets)
+                    x = roundedToFloat (x);
+            }
+            storePair (x, left, right, i);
+        }
+
+        size_t k = 0;
+        (sections[k++].store (sets, channel), ...);
+    }
+
+    // An odd channel left over: the scalar loop, part by part.
+    if (channel < numChannels)
+    {
+        auto* samples = block.getChannelPointer (channel);
+        std::array<State, numSets> chainStates { sets.states[channel]... };
         for (int part = first; part < end; ++part)
         {
-            if (designing)
-                designAhead (part);
             if (part > first)
                 for (auto& state : chainStates)
                     state = State { flushed (state.s1), flushed (state.s2) };
 
-            const std::array<const Normalised*, sizeof... (Sets)> partCoefficients { &coefficientsOf (sets, part)... };
+            const std::array<const PlannedCoefficients*, numSets> chainCoefficients { &sets.planned[static_cast<size_t> (part)]... };
             const auto partEnd = static_cast<size_t> (bounds[part + 1]);
             for (auto i = static_cast<size_t> (bounds[part]); i < partEnd; ++i)
             {
                 auto x = static_cast<double> (samples[i]);
-                for (size_t k = 0; k < chainStates.size(); ++k)
+                for (size_t k = 0; k < numSets; ++k)
                 {
-                    x = runScalar (*partCoefficients[k], chainStates[k], x);
-                    if (k + 1 < chainStates.size())
+                    const auto& c = chainCoefficients[k]->lanes;
+                    x = runScalar ({ c[0][0], c[1][0], c[2][0], c[3][0], c[4][0] }, chainStates[k], x);
+                    if (k + 1 < numSets)
                         x = static_cast<double> (static_cast<float> (x));
                 }
                 samples[i] = static_cast<float> (x);

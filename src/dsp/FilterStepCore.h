@@ -34,9 +34,9 @@ struct FilterStepCore
 
     // The block procedure. Returns after leaving the buffer untouched (at rest at 0 dB), after
     // writing silence (gate closed), or after running the sets on the block: at rest, runSets
-    // (block, value); while the value glides, runParts (block, parts, designAhead) runs the sets
-    // through the glide's cells, redesigned for each (see GlidingValue::walk for updateFilters,
-    // usePlanned and designAhead).
+    // (block, value); while the value glides, runParts (block, parts) runs the sets through the
+    // glide's cells, redesigned for each (see GlidingValue::walk for updateFilters and
+    // usePlanned).
     template <typename UpdateFilters, typename UsePlanned, typename RunSets, typename RunParts, typename ResetSets>
     void process (juce::AudioBuffer<float>& buffer, UpdateFilters&& updateFilters, UsePlanned&& usePlanned, RunSets&& runSets,
                   RunParts&& runParts, ResetSets&& resetSets)
@@ -65,7 +65,7 @@ struct FilterStepCore
         if (! filter)
         {
             // The filters of the block's channels are reset, but their designs still follow the glide.
-            glide.walk (numSamples, false, updateFilters, usePlanned, [] (const GlidingValue::Parts&, auto&) {});
+            glide.walk (numSamples, false, updateFilters, usePlanned, [] (const GlidingValue::Parts&) {});
             resetSets (static_cast<size_t> (buffer.getNumChannels()));
             if (! buffer.hasBeenCleared())
                 buffer.clear();
@@ -79,7 +79,7 @@ struct FilterStepCore
             return;
         }
         glide.walk (numSamples, true, updateFilters, usePlanned,
-                    [&] (const GlidingValue::Parts& parts, auto& designAhead) { runParts (block, parts, designAhead); });
+                    [&] (const GlidingValue::Parts& parts) { runParts (block, parts); });
     }
 
     void reset() noexcept { gate.reset(); }

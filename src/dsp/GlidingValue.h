@@ -115,12 +115,8 @@ struct GlidingValue
     };
 
     // Walks the cells within the next numSamples samples, a pass of up to maxParts cells at a
-    // time. redesign (value, k) plans the step's filters for a value as part k's; runParts (parts,
-    // designAhead) runs the pass, calling designAhead (k) at the start of part k (as
-    // BiquadSet::processParts does), which designs part k + 1 so that the designs are worked out
-    // while the samples before them run. Parts it was not called for (a pass without channels,
-    // or none run) are designed after it, and usePlanned() then puts the last part's designs in
-    // use.
+    // time: redesign (value, k) plans the step's filters for each part k's value, runParts (parts)
+    // runs the pass, and usePlanned() then puts the last part's designs in use.
     // A part that continues a cell begun in an earlier block is designed again, for the same
     // value: the same design as the one in use. With runTail, the samples after the glide's end
     // are part of its last part (the design for the target); otherwise the pass ends with the
@@ -147,16 +143,9 @@ struct GlidingValue
                 parts.bounds[static_cast<size_t> (parts.count)] = done;
             }
 
-            int designed = 0;
-            const auto designUpTo = [&] (int part)
-            {
-                for (; designed <= std::min (part, parts.count - 1); ++designed)
-                    redesign (parts.values[static_cast<size_t> (designed)], designed);
-            };
-            designUpTo (0);
-            auto designAhead = [&designUpTo] (int part) { designUpTo (part + 1); };
-            runParts (static_cast<const Parts&> (parts), designAhead);
-            designUpTo (parts.count - 1);
+            for (int part = 0; part < parts.count; ++part)
+                redesign (parts.values[static_cast<size_t> (part)], part);
+            runParts (static_cast<const Parts&> (parts));
             usePlanned();
         }
     }

@@ -27,8 +27,8 @@ void LowShelfStep::process (juce::AudioBuffer<float>& buffer)
         buffer, [this] (float value, int part) { updateFilter (value, part); },
         [this] { mainSet.usePlanned(); },
         [this] (juce::dsp::AudioBlock<float>& block, float) { mainSet.process (block); },
-        [this] (juce::dsp::AudioBlock<float>& block, const GlidingValue::Parts& parts, auto& designAhead)
-        { BiquadSet::processParts (block, parts.bounds.data(), 0, parts.count, designAhead, mainSet); },
+        [this] (juce::dsp::AudioBlock<float>& block, const GlidingValue::Parts& parts)
+        { BiquadSet::processParts (block, parts.bounds.data(), 0, parts.count, mainSet); },
         [this] (size_t numChannels) { mainSet.reset (numChannels); });
 }
 

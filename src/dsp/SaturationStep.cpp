@@ -133,8 +133,8 @@ void SaturationStep::process (juce::AudioBuffer<float>& buffer)
             lowTone.usePlanned();
             highTone.usePlanned();
         },
-        [this, &block] (const GlidingValue::Parts& parts, auto& designAhead)
-        { BiquadSet::processParts (block, parts.bounds.data(), 0, parts.count, designAhead, lowTone, highTone); });
+        [this, &block] (const GlidingValue::Parts& parts)
+        { BiquadSet::processParts (block, parts.bounds.data(), 0, parts.count, lowTone, highTone); });
 }
 
 void SaturationStep::shapeAtRest (juce::dsp::AudioBlock<float>& block, size_t numChannels, float amount) const noexcept

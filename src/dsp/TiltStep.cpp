@@ -30,8 +30,8 @@ void TiltStep::process (juce::AudioBuffer<float>& buffer)
             highSet.usePlanned();
         },
         [this] (juce::dsp::AudioBlock<float>& block, float) { BiquadSet::processChain (block, lowSet, highSet); },
-        [this] (juce::dsp::AudioBlock<float>& block, const GlidingValue::Parts& parts, auto& designAhead)
-        { BiquadSet::processParts (block, parts.bounds.data(), 0, parts.count, designAhead, lowSet, highSet); },
+        [this] (juce::dsp::AudioBlock<float>& block, const GlidingValue::Parts& parts)
+        { BiquadSet::processParts (block, parts.bounds.data(), 0, parts.count, lowSet, highSet); },
         [this] (size_t numChannels) { resetSets (numChannels); });
 }
 

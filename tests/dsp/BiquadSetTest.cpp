@@ -125,9 +125,7 @@ TEST_P (BiquadChainMatchesTheScalarLoop, OneToThreeSets)
 }
 
 // A pass through parts with other coefficients in each (a glide's cells) against the scalar loop
-// run part by part, each part's coefficients set before it: the same samples and states. Each
-// part's coefficients are planned only when designAhead asks for the part before it, so a pass
-// that read a part's coefficients before asking for them, or asked out of order, differs.
+// run part by part, each part's coefficients set before it: the same samples and states.
 TEST_P (BiquadChainMatchesTheScalarLoop, PartsWithTheirOwnCoefficientsInOnePass)
 {
     const auto [kind, numChannels] = GetParam();
@@ -169,22 +167,11 @@ TEST_P (BiquadChainMatchesTheScalarLoop, PartsWithTheirOwnCoefficientsInOnePass)
 
         auto actual = input;
         juce::dsp::AudioBlock<float> a (actual);
-        const auto plan = [&] (int part)
-        {
+        for (int part = 0; part < numParts; ++part)
             for (size_t k = 0; k < 3; ++k)
                 vector[k].setCoefficients (partDesign (k, part), part);
-        };
-        plan (0);
-        std::vector<int> asked;
-        const auto designAhead = [&] (int part)
-        {
-            asked.push_back (part);
-            if (part + 1 < numParts)
-                plan (part + 1);
-        };
-        sets.withVectorChain ([&] (auto&... chain) { BiquadSet::processParts (a, bounds.data(), 0, numParts, designAhead, chain...); });
+        sets.withVectorChain ([&] (auto&... chain) { BiquadSet::processParts (a, bounds.data(), 0, numParts, chain...); });
         expectSame (expected, actual);
-        EXPECT_EQ (asked, (std::vector<int> { 0, 1, 2, 3, 4, 5, 6 }));
 
         // The last part's coefficients are put in use, and the states carry on.
         for (auto& set : vector)
