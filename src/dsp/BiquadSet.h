@@ -67,9 +67,7 @@ public:
     {
         if (lastPlanned == inUse)
             return;
-        const auto& lanes = planned[static_cast<size_t> (lastPlanned)].lanes;
-        for (size_t k = 0; k < coefficients.size(); ++k)
-            coefficients[k] = lanes[k][0];
+        coefficients = plannedFor (lastPlanned);
         lastPlanned = inUse;
     }
 
@@ -163,6 +161,39 @@ private:
         return y;
     }
 
+    // Samples from to end - 1 of one channel through a chain, one at a time, with the
+    // coefficients given for each of its sets: the loop for a channel left over from the pairs.
+    template <size_t numSets>
+    static void runScalarChain (float* samples, size_t from, size_t end, std::array<State, numSets>& chainStates,
+                                const std::array<Normalised, numSets>& chainCoefficients) noexcept
+    {
+        for (auto i = from; i < end; ++i)
+        {
+            auto x = static_cast<double> (samples[i]);
+            for (size_t k = 0; k < numSets; ++k)
+            {
+                x = runScalar (chainCoefficients[k], chainStates[k], x);
+                if (k + 1 < numSets)
+                    x = static_cast<double> (static_cast<float> (x));
+            }
+            samples[i] = static_cast<float> (x);
+        }
+    }
+
+    template <typename... Sets>
+    static void storeScalarStates (const std::array<State, sizeof... (Sets)>& chainStates, size_t channel, Sets&... sets) noexcept
+    {
+        size_t k = 0;
+        ((sets.states[channel] = State { flushed (chainStates[k].s1), flushed (chainStates[k].s2) }, ++k), ...);
+    }
+
+    // The coefficients planned for a part, as normalised ones.
+    Normalised plannedFor (int part) const noexcept
+    {
+        const auto& lanes = planned[static_cast<size_t> (part)].lanes;
+        return { lanes[0][0], lanes[1][0], lanes[2][0], lanes[3][0], lanes[4][0] };
+    }
+
     // Each channel pair's samples as two doubles, and back to float.
     static Double2 loadPair (const float* left, const float* right, size_t i) noexcept
     {
@@ -233,23 +264,9 @@ void BiquadSet::processChain (juce::dsp::AudioBlock<float>& block, Sets&... sets
     // An odd channel left over: the scalar loop.
     if (channel < numChannels)
     {
-        auto* samples = block.getChannelPointer (channel);
         std::array<State, sizeof... (Sets)> chainStates { sets.states[channel]... };
-        const std::array<const Normalised*, sizeof... (Sets)> chainCoefficients { &sets.coefficients... };
-        for (size_t i = 0; i < numSamples; ++i)
-        {
-            auto x = static_cast<double> (samples[i]);
-            for (size_t k = 0; k < chainStates.size(); ++k)
-            {
-                x = runScalar (*chainCoefficients[k], chainStates[k], x);
-                if (k + 1 < chainStates.size())
-                    x = static_cast<double> (static_cast<float> (x));
-            }
-            samples[i] = static_cast<float> (x);
-        }
-
-        size_t k = 0;
-        ((sets.states[channel] = State { flushed (chainStates[k].s1), flushed (chainStates[k].s2) }, ++k), ...);
+        runScalarChain (block.getChannelPointer (channel), 0, numSamples, chainStates, { sets.coefficients... });
+        storeScalarStates (chainStates, channel, sets...);
     }
 }
 
@@ -306,32 +323,16 @@ void BiquadSet::processParts (juce::dsp::AudioBlock<float>& block, const int* bo
     // An odd channel left over: the scalar loop, part by part.
     if (channel < numChannels)
     {
-        auto* samples = block.getChannelPointer (channel);
         std::array<State, numSets> chainStates { sets.states[channel]... };
         for (int part = first; part < end; ++part)
         {
             if (part > first)
                 for (auto& state : chainStates)
                     state = State { flushed (state.s1), flushed (state.s2) };
-
-            const std::array<const PlannedCoefficients*, numSets> chainCoefficients { &sets.planned[static_cast<size_t> (part)]... };
-            const auto partEnd = static_cast<size_t> (bounds[part + 1]);
-            for (auto i = static_cast<size_t> (bounds[part]); i < partEnd; ++i)
-            {
-                auto x = static_cast<double> (samples[i]);
-                for (size_t k = 0; k < numSets; ++k)
-                {
-                    const auto& c = chainCoefficients[k]->lanes;
-                    x = runScalar ({ c[0][0], c[1][0], c[2][0], c[3][0], c[4][0] }, chainStates[k], x);
-                    if (k + 1 < numSets)
-                        x = static_cast<double> (static_cast<float> (x));
-                }
-                samples[i] = static_cast<float> (x);
-            }
+            runScalarChain (block.getChannelPointer (channel), static_cast<size_t> (bounds[part]),
+                            static_cast<size_t> (bounds[part + 1]), chainStates, { sets.plannedFor (part)... });
         }
-
-        size_t k = 0;
-        ((sets.states[channel] = State { flushed (chainStates[k].s1), flushed (chainStates[k].s2) }, ++k), ...);
+        storeScalarStates (chainStates, channel, sets...);
     }
 }
 
