@@ -50,15 +50,11 @@ public:
     // Coefficients already normalised, in use or planned as with setCoefficients.
     void setNormalised (const Normalised& normalised, int part = inUse) noexcept
     {
-        if (part == inUse)
-        {
-            coefficients = normalised;
-            return;
-        }
-        auto& lanes = planned[static_cast<size_t> (part)].lanes;
+        auto& lanes = (part == inUse ? coefficients : planned[static_cast<size_t> (part)]).lanes;
         for (size_t k = 0; k < normalised.size(); ++k)
             lanes[k][0] = lanes[k][1] = normalised[k];
-        lastPlanned = std::max (lastPlanned, part);
+        if (part != inUse)
+            lastPlanned = std::max (lastPlanned, part);
     }
 
     // Puts in use the coefficients planned for the latest part since the last call, if any were
@@ -67,7 +63,7 @@ public:
     {
         if (lastPlanned == inUse)
             return;
-        coefficients = plannedFor (lastPlanned);
+        coefficients = planned[static_cast<size_t> (lastPlanned)];
         lastPlanned = inUse;
     }
 
@@ -79,7 +75,11 @@ public:
     // would (each set's output rounded to float), in one pass over the samples, so that the
     // processor works on all the sets at once. All must be prepared for the same channels.
     template <typename... Sets>
-    static void processChain (juce::dsp::AudioBlock<float>& block, Sets&... sets) noexcept;
+    static void processChain (juce::dsp::AudioBlock<float>& block, Sets&... sets) noexcept
+    {
+        const int bounds[2] = { 0, static_cast<int> (block.getNumSamples()) };
+        run (block, bounds, 0, 1, { &sets.coefficients... }, sets...);
+    }
 
     // The same through parts first to end - 1 of the block, part k being its samples bounds[k] to
     // bounds[k + 1] - 1, with the coefficients planned for part k: the output and the states are
@@ -88,10 +88,17 @@ public:
     // the call.
     template <typename... Sets>
     static void processParts (juce::dsp::AudioBlock<float>& block, const int* bounds, int first, int end,
-                              Sets&... sets) noexcept;
+                              Sets&... sets) noexcept
+    {
+        run (block, bounds, first, end, { &sets.planned[static_cast<size_t> (first)]... }, sets...);
+    }
 
     // The normalised coefficients in use.
-    Normalised getCoefficients() const noexcept { return coefficients; }
+    Normalised getCoefficients() const noexcept
+    {
+        const auto& lanes = coefficients.lanes;
+        return { lanes[0][0], lanes[1][0], lanes[2][0], lanes[3][0], lanes[4][0] };
+    }
 
 private:
     using Double2 = SimdBatch::Double2;
@@ -101,16 +108,16 @@ private:
         double s1 = 0.0, s2 = 0.0;
     };
 
-    // A part's planned coefficients b0, b1, b2, a1, a2, each in both lanes of a register, as a
-    // pass through parts reads them for a pair of channels.
-    struct alignas (16) PlannedCoefficients
+    // Normalised coefficients b0, b1, b2, a1, a2, each in both lanes of a register, as a pair of
+    // channels runs them.
+    struct alignas (16) PairCoefficients
     {
         double lanes[5][2];
     };
 
-    // The states of one section of a chain on a pair of channels, in registers. In a pass through
-    // parts the coefficients are read where they were planned, so that going from one part to the
-    // next moves a pointer instead of copying them.
+    // The states of one section of a chain on a pair of channels, in registers. The coefficients
+    // are read where they are kept, so that going from one part of a pass to the next moves a
+    // pointer instead of copying them.
     struct PairStates
     {
         Double2 s1, s2;
@@ -125,7 +132,7 @@ private:
             s2 = flushed (s2);
         }
 
-        Double2 run (const PlannedCoefficients& c, Double2 x) noexcept
+        Double2 run (const PairCoefficients& c, Double2 x) noexcept
         {
             const auto y = Double2::load_aligned (c.lanes[0]) * x + s1;
             s1 = Double2::load_aligned (c.lanes[1]) * x - Double2::load_aligned (c.lanes[3]) * y + s2;
@@ -134,80 +141,21 @@ private:
         }
     };
 
-    // A section with its coefficients in registers too, for a block that runs on one design.
-    struct PairSection : PairStates
+    // One channel's sample through one section (the first lane of the coefficients).
+    static double runScalar (const PairCoefficients& coefficients, State& state, double x) noexcept
     {
-        Double2 b0, b1, b2, a1, a2;
-
-        PairSection (const Normalised& c, const BiquadSet& set, size_t firstChannel) noexcept
-            : PairStates (set, firstChannel), b0 (c[0]), b1 (c[1]), b2 (c[2]), a1 (c[3]), a2 (c[4])
-        {
-        }
-
-        Double2 run (Double2 x) noexcept
-        {
-            const auto y = b0 * x + s1;
-            s1 = b1 * x - a1 * y + s2;
-            s2 = b2 * x - a2 * y;
-            return y;
-        }
-    };
-
-    static double runScalar (const Normalised& c, State& state, double x) noexcept
-    {
-        const auto y = c[0] * x + state.s1;
-        state.s1 = c[1] * x - c[3] * y + state.s2;
-        state.s2 = c[2] * x - c[4] * y;
+        const auto& c = coefficients.lanes;
+        const auto y = c[0][0] * x + state.s1;
+        state.s1 = c[1][0] * x - c[3][0] * y + state.s2;
+        state.s2 = c[2][0] * x - c[4][0] * y;
         return y;
     }
 
-    // Samples from to end - 1 of one channel through a chain, one at a time, with the
-    // coefficients given for each of its sets: the loop for a channel left over from the pairs.
-    template <size_t numSets>
-    static void runScalarChain (float* samples, size_t from, size_t end, std::array<State, numSets>& chainStates,
-                                const std::array<Normalised, numSets>& chainCoefficients) noexcept
-    {
-        for (auto i = from; i < end; ++i)
-        {
-            auto x = static_cast<double> (samples[i]);
-            for (size_t k = 0; k < numSets; ++k)
-            {
-                x = runScalar (chainCoefficients[k], chainStates[k], x);
-                if (k + 1 < numSets)
-                    x = static_cast<double> (static_cast<float> (x));
-            }
-            samples[i] = static_cast<float> (x);
-        }
-    }
-
+    // The pass of processChain and processParts: part k runs on the coefficients k - first places
+    // after firstCoefficients, for each set.
     template <typename... Sets>
-    static void storeScalarStates (const std::array<State, sizeof... (Sets)>& chainStates, size_t channel, Sets&... sets) noexcept
-    {
-        size_t k = 0;
-        ((sets.states[channel] = State { flushed (chainStates[k].s1), flushed (chainStates[k].s2) }, ++k), ...);
-    }
-
-    // The coefficients planned for a part, as normalised ones.
-    Normalised plannedFor (int part) const noexcept
-    {
-        const auto& lanes = planned[static_cast<size_t> (part)].lanes;
-        return { lanes[0][0], lanes[1][0], lanes[2][0], lanes[3][0], lanes[4][0] };
-    }
-
-    // Each channel pair's samples as two doubles, and back to float.
-    static Double2 loadPair (const float* left, const float* right, size_t i) noexcept
-    {
-        alignas (16) double lanes[2] = { static_cast<double> (left[i]), static_cast<double> (right[i]) };
-        return Double2::load_aligned (lanes);
-    }
-
-    static void storePair (Double2 x, float* left, float* right, size_t i) noexcept
-    {
-        alignas (16) double lanes[2];
-        x.store_aligned (lanes);
-        left[i] = static_cast<float> (lanes[0]);
-        right[i] = static_cast<float> (lanes[1]);
-    }
+    static void run (juce::dsp::AudioBlock<float>& block, const int* bounds, int first, int end,
+                     std::array<const PairCoefficients*, sizeof... (Sets)> firstCoefficients, Sets&... sets) noexcept;
 
     // The state as it is kept between blocks: a decaying state would otherwise end in subnormal
     // numbers, which are slow on some processors where the caller has not switched them off.
@@ -224,55 +172,15 @@ private:
 #endif
     }
 
-    Normalised coefficients { 1.0, 0.0, 0.0, 0.0, 0.0 };
-    std::array<PlannedCoefficients, maxParts> planned {};
+    PairCoefficients coefficients { { { 1.0, 1.0 }, { 0.0, 0.0 }, { 0.0, 0.0 }, { 0.0, 0.0 }, { 0.0, 0.0 } } };
+    std::array<PairCoefficients, maxParts> planned {};
     int lastPlanned = inUse;   // the latest part planned since the last usePlanned()
     std::vector<State> states;
 };
 
 template <typename... Sets>
-void BiquadSet::processChain (juce::dsp::AudioBlock<float>& block, Sets&... sets) noexcept
-{
-    static_assert (sizeof... (Sets) >= 1);
-    const auto& firstSet = std::get<0> (std::forward_as_tuple (sets...));
-    const auto numChannels = std::min (block.getNumChannels(), firstSet.states.size());
-    const auto numSamples = block.getNumSamples();
-
-    size_t channel = 0;
-    for (; channel + 1 < numChannels; channel += 2)
-    {
-        auto* left = block.getChannelPointer (channel);
-        auto* right = block.getChannelPointer (channel + 1);
-        std::array<PairSection, sizeof... (Sets)> sections { PairSection (sets.coefficients, sets, channel)... };
-
-        for (size_t i = 0; i < numSamples; ++i)
-        {
-            auto x = loadPair (left, right, i);
-            for (size_t k = 0; k < sections.size(); ++k)
-            {
-                x = sections[k].run (x);
-                if (k + 1 < sections.size())
-                    x = roundedToFloat (x);
-            }
-            storePair (x, left, right, i);
-        }
-
-        size_t k = 0;
-        (sections[k++].store (sets, channel), ...);
-    }
-
-    // An odd channel left over: the scalar loop.
-    if (channel < numChannels)
-    {
-        std::array<State, sizeof... (Sets)> chainStates { sets.states[channel]... };
-        runScalarChain (block.getChannelPointer (channel), 0, numSamples, chainStates, { sets.coefficients... });
-        storeScalarStates (chainStates, channel, sets...);
-    }
-}
-
-template <typename... Sets>
-void BiquadSet::processParts (juce::dsp::AudioBlock<float>& block, const int* bounds, int first, int end,
-                              Sets&... sets) noexcept
+void BiquadSet::run (juce::dsp::AudioBlock<float>& block, const int* bounds, int first, int end,
+                     std::array<const PairCoefficients*, sizeof... (Sets)> firstCoefficients, Sets&... sets) noexcept
 {
     static_assert (sizeof... (Sets) >= 1);
     constexpr auto numSets = sizeof... (Sets);
@@ -289,7 +197,7 @@ void BiquadSet::processParts (juce::dsp::AudioBlock<float>& block, const int* bo
         auto* left = block.getChannelPointer (channel);
         auto* right = block.getChannelPointer (channel + 1);
         std::array<PairStates, numSets> sections { PairStates (sets, channel)... };
-        std::array<const PlannedCoefficients*, numSets> partCoefficients { &sets.planned[static_cast<size_t> (first)]... };
+        auto partCoefficients = firstCoefficients;
 
         int part = first;
         auto partEnd = static_cast<size_t> (bounds[part + 1]);
@@ -306,14 +214,17 @@ void BiquadSet::processParts (juce::dsp::AudioBlock<float>& block, const int* bo
                 partEnd = static_cast<size_t> (bounds[part + 1]);
             }
 
-            auto x = loadPair (left, right, i);
+            alignas (16) double lanes[2] = { static_cast<double> (left[i]), static_cast<double> (right[i]) };
+            auto x = Double2::load_aligned (lanes);
             for (size_t k = 0; k < numSets; ++k)
             {
                 x = sections[k].run (*partCoefficients[k], x);
                 if (k + 1 < numSets)
                     x = roundedToFloat (x);
             }
-            storePair (x, left, right, i);
+            x.store_aligned (lanes);
+            left[i] = static_cast<float> (lanes[0]);
+            right[i] = static_cast<float> (lanes[1]);
         }
 
         size_t k = 0;
@@ -323,16 +234,34 @@ void BiquadSet::processParts (juce::dsp::AudioBlock<float>& block, const int* bo
     // An odd channel left over: the scalar loop, part by part.
     if (channel < numChannels)
     {
+        auto* samples = block.getChannelPointer (channel);
         std::array<State, numSets> chainStates { sets.states[channel]... };
+        auto partCoefficients = firstCoefficients;
         for (int part = first; part < end; ++part)
         {
             if (part > first)
-                for (auto& state : chainStates)
-                    state = State { flushed (state.s1), flushed (state.s2) };
-            runScalarChain (block.getChannelPointer (channel), static_cast<size_t> (bounds[part]),
-                            static_cast<size_t> (bounds[part + 1]), chainStates, { sets.plannedFor (part)... });
+                for (size_t k = 0; k < numSets; ++k)
+                {
+                    ++partCoefficients[k];
+                    chainStates[k] = State { flushed (chainStates[k].s1), flushed (chainStates[k].s2) };
+                }
+
+            const auto partEnd = static_cast<size_t> (bounds[part + 1]);
+            for (auto i = static_cast<size_t> (bounds[part]); i < partEnd; ++i)
+            {
+                auto x = static_cast<double> (samples[i]);
+                for (size_t k = 0; k < numSets; ++k)
+                {
+                    x = runScalar (*partCoefficients[k], chainStates[k], x);
+                    if (k + 1 < numSets)
+                        x = static_cast<double> (static_cast<float> (x));
+                }
+                samples[i] = static_cast<float> (x);
+            }
         }
-        storeScalarStates (chainStates, channel, sets...);
+
+        size_t k = 0;
+        ((sets.states[channel] = State { flushed (chainStates[k].s1), flushed (chainStates[k].s2) }, ++k), ...);
     }
 }
 
