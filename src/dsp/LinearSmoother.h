@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 // A linear ramp towards a target that gives exactly the values of juce::SmoothedValue<float>
 // (linear smoothing), plus fill(), which writes the next values into an array in one tight loop
@@ -157,12 +158,10 @@ private:
     // exactly, j = 1, 2, ...: none where that cannot be counted on.
     static Run exactRun (float value, float step, size_t maxLength) noexcept
     {
-        // Values whose spacing is a normal float (so that no increment is flushed to zero where
-        // the caller has switched subnormal numbers off) and far from overflow, and steps small
-        // beside them (so that the first sum is within a factor of two of the value and the
-        // increment, its difference, exact).
+        // Normal, finite values only: the spacing follows from the exponent. (The increment and
+        // its multiples are exact, so flushing subnormal results to zero leaves them alone.)
         const auto magnitude = std::abs (value);
-        if (! (magnitude >= 0x1p-96f && magnitude <= 0x1p100f && std::abs (step) <= 0.25f * magnitude))
+        if (! (magnitude >= std::numeric_limits<float>::min() && magnitude <= std::numeric_limits<float>::max()))
             return {};
 
         std::uint32_t bits;
@@ -171,26 +170,27 @@ private:
         const auto low = powerOfTwo (exponent), high = powerOfTwo (exponent + 1);
         const auto spacing = powerOfTwo (exponent - 23);
 
-        // A tie: the step an odd multiple of half the spacing (exact in double, well within range).
+        // In magnitudes: sum j is W + S with W = V + (j - 1) R, and each must lie in [low, high),
+        // where rounding is to multiples of the spacing; R has the sign of S (or is 0), so the last
+        // sum is the one nearest a bound. A quarter of the spacing covers the rounding of these
+        // sums in double. The first sum within the bounds also makes the increment, its
+        // difference from the value, exact.
+        const auto sign = value > 0.0f ? 1.0 : -1.0;
+        const auto V = static_cast<double> (magnitude);
+        const auto S = sign * static_cast<double> (step);
+        const auto room = S >= 0.0 ? (high - 0.25 * spacing) - (V + S) : (V + S) - (low + 0.25 * spacing);
+        if (! (room >= 0.0))   // out of bounds, or a step that is not a number
+            return {};
+
+        // A tie: the step an odd multiple of half the spacing (|S| < V here, so this is exact in
+        // double and well within range).
         const auto halves = static_cast<double> (step) * powerOfTwo (24 - exponent);
         const auto wholeHalves = static_cast<std::int64_t> (halves);
         if (static_cast<double> (wholeHalves) == halves && (wholeHalves & 1) != 0)
             return {};
 
         const auto increment = (value + step) - value;
-
-        // In magnitudes: sum j is W + S with W = V + (j - 1) R, and each must lie in [low, high),
-        // where rounding is to multiples of the spacing; R has the sign of S (or is 0), so the last
-        // sum is the one nearest a bound. A quarter of the spacing covers the rounding of these
-        // sums in double.
-        const auto sign = value > 0.0f ? 1.0 : -1.0;
-        const auto V = static_cast<double> (magnitude);
-        const auto S = sign * static_cast<double> (step);
         const auto R = std::abs (static_cast<double> (increment));
-        const auto room = S >= 0.0 ? (high - 0.25 * spacing) - (V + S) : (V + S) - (low + 0.25 * spacing);
-        if (room < 0.0)
-            return {};
-
         auto length = maxLength;
         if (R > 0.0)
             length = std::min (length, static_cast<size_t> (room / R) + 1);

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#if JUCE_INTEL
+ #include <xmmintrin.h>
+#endif
+
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -100,7 +105,10 @@ TEST (LinearSmoother, AddStepsGivesTheSumsOneByOneToTheBit)
         { -0.3f, -4.2e-5f, 9600 },               // negative, away from zero across -0.5
         { 0.9998779f, 5.9604645e-8f, 4000 },     // a spacing at a time onto 1.0, then ties there
         { 0.3f, 0.09f, 40 },                     // steps too large beside the values for runs
-        { 1.0e-29f, 3.0e-32f, 2000 },            // tiny values, from spacings below the normal range
+        { 1.0f - 302.0f * 0x1p-24f, 3.25f * 0x1p-24f, 200 },   // a sum just past 1.0, nearer 1 + 2 spacings
+        { 1.0e-38f, 1.0e-40f, 3000 },            // from subnormal values into normal ones
+        { -std::numeric_limits<float>::infinity(), 0.1f, 9 },   // not finite: stays so
+        { 0.5f, std::numeric_limits<float>::quiet_NaN(), 9 },   // a step that is not a number
         { 0.6f, 4.2e-5f, 0 },
         { 0.6f, 4.2e-5f, 1 },
         { 0.6f, 4.2e-5f, 3 },
@@ -123,25 +131,46 @@ TEST (LinearSmoother, AddStepsGivesTheSumsOneByOneToTheBit)
     }
 }
 
+#if JUCE_INTEL
+// Subnormal results flushed to zero but subnormal inputs taken as they are (FTZ without DAZ),
+// as some code around a plug-in leaves the processor.
+struct ScopedFlushToZeroOnly
+{
+    ScopedFlushToZeroOnly() { _mm_setcsr ((saved | 0x8000) & ~0x0040u); }
+    ~ScopedFlushToZeroOnly() { _mm_setcsr (saved); }
+    const unsigned int saved = _mm_getcsr();
+};
+#endif
+
 // The same against the sums one by one for random ramps of every size and direction, with
-// subnormal numbers on and, as in the audio callback, flushed to zero.
+// subnormal numbers on, flushed to zero as in the audio callback (inputs and results), and, where
+// the processor can, with only subnormal results flushed.
 TEST (LinearSmoother, AddStepsGivesTheSumsOneByOneForRandomRampsWithAndWithoutDenormals)
 {
+    enum class Subnormals { kept, flushed, resultsFlushed };
     juce::Random rng (11);
     std::vector<float> expected, values;
-    for (const bool flushDenormals : { false, true })
+    for (const auto mode : { Subnormals::kept, Subnormals::flushed, Subnormals::resultsFlushed })
     {
         std::optional<juce::ScopedNoDenormals> noDenormals;
-        if (flushDenormals)
+        if (mode == Subnormals::flushed)
             noDenormals.emplace();
+#if JUCE_INTEL
+        std::optional<ScopedFlushToZeroOnly> flushToZeroOnly;
+        if (mode == Subnormals::resultsFlushed)
+            flushToZeroOnly.emplace();
+#else
+        if (mode == Subnormals::resultsFlushed)
+            continue;
+#endif
 
         for (int round = 0; round < 3000; ++round)
         {
             const auto from = (rng.nextBool() ? 1.0f : -1.0f) * std::ldexp (rng.nextFloat(), rng.nextInt ({ -110, 12 }));
-            const auto step = (rng.nextBool() ? 1.0f : -1.0f) * std::abs (from) * std::ldexp (rng.nextFloat(), -rng.nextInt (40));
+            const auto step = (rng.nextBool() ? 1.0f : -1.0f) * std::abs (from) * std::ldexp (rng.nextFloat(), 4 - rng.nextInt (44));
             const auto count = static_cast<size_t> (rng.nextInt (5000));
-            SCOPED_TRACE (testing::Message() << "from " << from << ", step " << step << ", " << count << " values, flushing "
-                                             << flushDenormals);
+            SCOPED_TRACE (testing::Message() << "from " << from << ", step " << step << ", " << count << " values, subnormals "
+                                             << static_cast<int> (mode));
 
             expected.resize (count);
             values.assign (count, -99.0f);
