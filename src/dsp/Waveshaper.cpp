@@ -14,41 +14,57 @@
  #endif
 #endif
 
+bool Waveshaper::avx2Usable (unsigned int maxLeaf, unsigned int leaf1Ecx, unsigned int leaf7Ebx,
+                             unsigned long long xcr0) noexcept
+{
+    // AVX2 needs the processor's word (CPUID) and the system's: the operating system must save the
+    // 256-bit registers on a task switch (OSXSAVE set, and XCR0 enabling the SSE and AVX state).
+    if (maxLeaf < 7)
+        return false;
+
+    const bool osxsave = (leaf1Ecx & (1u << 27)) != 0;
+    const bool avx = (leaf1Ecx & (1u << 28)) != 0;
+    const bool avx2 = (leaf7Ebx & (1u << 5)) != 0;
+    return osxsave && avx && avx2 && (xcr0 & 0x6) == 0x6;
+}
+
 bool Waveshaper::processorRunsAvx2() noexcept
 {
 #if XSIMD_WITH_SSE2
-    // AVX2 needs the processor's word (CPUID) and the system's: the operating system must save the
-    // 256-bit registers on a task switch (OSXSAVE set, and XCR0 enabling the SSE and AVX state).
-    unsigned int leaf1[4] {}, leaf7[4] {};
+    unsigned int maxLeaf = 0, leaf1[4] {}, leaf7[4] {};
  #if defined (_MSC_VER)
     int regs[4];
     __cpuid (regs, 0);
-    if (regs[0] < 7)
-        return false;
-    __cpuid (regs, 1);
-    std::memcpy (leaf1, regs, sizeof (regs));
-    __cpuidex (regs, 7, 0);
-    std::memcpy (leaf7, regs, sizeof (regs));
+    maxLeaf = static_cast<unsigned int> (regs[0]);
+    if (maxLeaf >= 7)
+    {
+        __cpuid (regs, 1);
+        std::memcpy (leaf1, regs, sizeof (regs));
+        __cpuidex (regs, 7, 0);
+        std::memcpy (leaf7, regs, sizeof (regs));
+    }
  #else
-    if (__get_cpuid_max (0, nullptr) < 7)
-        return false;
-    __cpuid (1, leaf1[0], leaf1[1], leaf1[2], leaf1[3]);
-    __cpuid_count (7, 0, leaf7[0], leaf7[1], leaf7[2], leaf7[3]);
+    maxLeaf = __get_cpuid_max (0, nullptr);
+    if (maxLeaf >= 7)
+    {
+        __cpuid (1, leaf1[0], leaf1[1], leaf1[2], leaf1[3]);
+        __cpuid_count (7, 0, leaf7[0], leaf7[1], leaf7[2], leaf7[3]);
+    }
  #endif
-    const bool osxsave = (leaf1[2] & (1u << 27)) != 0;
-    const bool avx = (leaf1[2] & (1u << 28)) != 0;
-    const bool avx2 = (leaf7[1] & (1u << 5)) != 0;
-    if (! (osxsave && avx && avx2))
-        return false;
 
+    // XGETBV faults where the system has not enabled it, which OSXSAVE tells.
+    unsigned long long xcr0 = 0;
+    if ((leaf1[2] & (1u << 27)) != 0)
+    {
  #if defined (_MSC_VER)
-    const auto xcr0 = static_cast<unsigned long long> (_xgetbv (0));
+        xcr0 = static_cast<unsigned long long> (_xgetbv (0));
  #else
-    unsigned int low = 0, high = 0;
-    __asm__ volatile ("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
-    const auto xcr0 = (static_cast<unsigned long long> (high) << 32) | low;
+        unsigned int low = 0, high = 0;
+        __asm__ volatile ("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+        xcr0 = (static_cast<unsigned long long> (high) << 32) | low;
  #endif
-    return (xcr0 & 0x6) == 0x6;
+    }
+    return avx2Usable (maxLeaf, leaf1[2], leaf7[1], xcr0);
 #else
     return false;
 #endif

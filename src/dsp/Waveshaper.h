@@ -39,6 +39,12 @@ public:
     // True where both the processor and the operating system run AVX2 code.
     static bool processorRunsAvx2() noexcept;
 
+    // The decision processorRunsAvx2 makes, from what it reads on x86-64: the highest CPUID leaf
+    // (leaf 0's EAX), leaf 1's ECX, leaf 7's EBX (subleaf 0) and XCR0 (from XGETBV, which only
+    // runs where leaf 1 reports OSXSAVE). Registers that were not read are passed as 0.
+    static bool avx2Usable (unsigned int maxLeaf, unsigned int leaf1Ecx, unsigned int leaf7Ebx,
+                            unsigned long long xcr0) noexcept;
+
     // `best` unless the environment variable TALVO_INSTRUCTION_SET is "baseline"; `best` then
     // still means the baseline, for every shaper made while it is set.
     static InstructionSet widestAllowed() noexcept;

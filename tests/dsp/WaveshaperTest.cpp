@@ -122,3 +122,38 @@ TEST (Waveshaper, UsesTheWidestInstructionSetTheProcessorAndSystemRun)
     const Waveshaper again (SaturationStep::shaperConstants());
     EXPECT_STREQ (again.getInstructionSetName(), best.getInstructionSetName());
 }
+
+// The decision from the registers, for processors and systems other than this one: registers as
+// an AVX2 processor of the Haswell kind gives them (leaf 0 up to 0xd, leaf 1 ECX 0x7ffafbff, leaf 7
+// EBX 0x27ab, other feature bits set around the ones that count) under a system that saves the
+// x87, SSE and AVX state (XCR0 0x7), with one thing taken away at a time. XCR0's bit 1 is the SSE
+// (XMM) state, bit 2 the upper halves of the YMM registers.
+TEST (Waveshaper, AVX2NeedsTheProcessorsAndTheSystemsWord)
+{
+    constexpr unsigned int osxsave = 1u << 27, avx = 1u << 28, avx2 = 1u << 5;
+    constexpr unsigned int leaf1 = 0x7ffafbffu, leaf7 = 0x27abu;
+    static_assert ((leaf1 & osxsave) != 0 && (leaf1 & avx) != 0 && (leaf7 & avx2) != 0);
+
+    const struct
+    {
+        const char* what;
+        unsigned int maxLeaf, leaf1Ecx, leaf7Ebx;
+        unsigned long long xcr0;
+        bool usable;
+    } cases[] = {
+        { "all set", 0xd, leaf1, leaf7, 0x7, true },
+        { "all set, leaf 7 the highest", 7, leaf1, leaf7, 0x7, true },
+        { "all set, AVX-512 state saved too", 0x16, leaf1, leaf7, 0xe7, true },
+        { "system saves no YMM state", 0xd, leaf1, leaf7, 0x3, false },
+        { "system saves YMM but not XMM state", 0xd, leaf1, leaf7, 0x5, false },
+        { "system saves only the x87 state", 0xd, leaf1, leaf7, 0x1, false },
+        { "OSXSAVE clear", 0xd, leaf1 & ~osxsave, leaf7, 0x7, false },
+        { "AVX clear", 0xd, leaf1 & ~avx, leaf7, 0x7, false },
+        { "AVX2 clear", 0xd, leaf1, leaf7 & ~avx2, 0x7, false },
+        { "highest leaf below 7", 6, leaf1, leaf7, 0x7, false },
+        { "nothing read", 0, 0, 0, 0, false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (Waveshaper::avx2Usable (c.maxLeaf, c.leaf1Ecx, c.leaf7Ebx, c.xcr0), c.usable) << c.what;
+}
