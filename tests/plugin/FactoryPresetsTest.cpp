@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <iterator>
 #include <set>
 
 namespace
@@ -82,4 +84,48 @@ TEST_F (FactoryPresetsFixture, FindIgnoresLetterCaseAndKnowsNothingElse)
     EXPECT_STREQ (FactoryPresets::find ("DRIVEN ANALOG")->name, "Driven Analog");
     EXPECT_EQ (FactoryPresets::find ("Air"), nullptr);
     EXPECT_EQ (FactoryPresets::find (""), nullptr);
+}
+
+// The presets as users have them: saved projects and habits name them, and the LV2 and VST3
+// preset files carry these values. Written out here once, by hand, so that a change to a name, a
+// value or the order shows up as a failure to be answered for, not as a new expectation.
+TEST_F (FactoryPresetsFixture, NamesAndValuesAreTheOnesShipped)
+{
+    const std::array<const char*, 8> ids { "hiShelfGain", "lowShelfGain", "bell500HzGain", "bell2kHzGain",
+                                           "tiltGain",    "analogEnabled", "colorAmount",  "outputGain" };
+    struct Shipped
+    {
+        const char* name;
+        std::array<float, 8> values;   // in the order of ids
+    };
+    // clang-format off
+    //                                  hi-shelf low-shelf    500 Hz   2 kHz   tilt analog  colour  output
+    const Shipped shipped[] {
+        { "Flat",                      { {  0.0f,     0.0f,     0.0f,   0.0f,  0.0f,  0.0f,   0.0f,   0.0f } } },
+        { "Vocal Presence",            { {  1.5f,    -2.0f,    -1.5f,   2.5f,  0.0f,  1.0f,  15.0f,  -0.5f } } },
+        { "Air on Top",                { {  3.5f,     0.0f,     0.0f,   0.5f,  0.0f,  0.0f,   0.0f,  -1.0f } } },
+        { "Bass Warmth",               { { -1.0f,     3.5f,     1.0f,  -0.5f, -0.5f,  1.0f,  35.0f,  -2.0f } } },
+        { "Tame Harsh Top",            { { -2.5f,     0.5f,     0.0f,  -3.0f, -0.5f,  1.0f,  10.0f,   0.5f } } },
+        { "Gentle Tilt Up",            { {  0.0f,     0.0f,     0.0f,   0.0f,  2.0f,  0.0f,   0.0f,  -1.0f } } },
+        { "Gentle Tilt Down",          { {  0.0f,     0.0f,     0.0f,   0.0f, -2.0f,  0.0f,   0.0f,  -1.0f } } },
+        { "Drum Bus Colour",           { {  2.0f,     2.0f,    -2.0f,   1.5f,  0.0f,  1.0f,  45.0f,  -1.5f } } },
+        { "Driven Analog",             { {  1.0f,     1.5f,     1.0f,   1.0f,  0.0f,  1.0f,  90.0f,  -4.0f } } },
+        { "Just the Saturation",       { {  0.0f,     0.0f,     0.0f,   0.0f,  0.0f,  1.0f,  25.0f,  -0.5f } } },
+    };
+    // clang-format on
+
+    const auto& presets = FactoryPresets::all();
+    ASSERT_EQ (presets.size(), std::size (shipped));
+    for (size_t p = 0; p < presets.size(); ++p)
+    {
+        SCOPED_TRACE (shipped[p].name);
+        EXPECT_STREQ (presets[p].name, shipped[p].name) << "preset " << p;
+
+        const auto values = presets[p].values();
+        for (size_t i = 0; i < ids.size(); ++i)
+        {
+            EXPECT_EQ (values[i].first, ids[i]);
+            EXPECT_EQ (values[i].second, shipped[p].values[i]) << ids[i];
+        }
+    }
 }
