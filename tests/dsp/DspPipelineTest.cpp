@@ -479,6 +479,103 @@ TEST (DspPipelineBypass, TheFirstBlockAfterAPreparationIsInTheModeAskedFor)
     }
 }
 
+TEST (DspPipelineBypass, BlocksLongerThanPreparedAreBypassedLikePreparedOnes)
+{
+    // A block longer than prepared is worked through in pieces of the prepared size, and bypassed,
+    // every piece must be bypassed. The same audio in long blocks and in blocks of the prepared
+    // size must come out the same to the bit: bypassed from the start, and switched to bypass in
+    // the middle of processed audio, where the long blocks are cut where the short ones end so
+    // that the steps see the same pieces and the crossfade runs across two of them. Once bypass
+    // has settled, the output is the input delayed by the latency.
+    constexpr double rate = 48000.0;
+    constexpr int preparedSize = 256;
+    const auto fadeLength = int (std::round (DspPipeline::bypassFadeSeconds * rate));
+    ASSERT_GT (fadeLength, preparedSize);   // the crossfade spans pieces
+
+    // A fresh pipeline with everything on takes the input in the given blocks: processed in those
+    // starting before `switchAt`, bypassed in the others.
+    int latency = -1;
+    auto run = [&] (const juce::AudioBuffer<float>& input, const std::vector<int>& blocks, int switchAt)
+    {
+        Chain chain;
+        chain.apply (everythingOn);
+        chain.pipeline.prepare (rate, preparedSize, 2);
+        latency = chain.pipeline.getLatencySamples();
+        auto out = input;
+        int start = 0;
+        for (const int length : blocks)
+        {
+            juce::AudioBuffer<float> block (out.getArrayOfWritePointers(), 2, start, length);
+            if (start < switchAt)
+                chain.pipeline.process (block);
+            else
+                chain.pipeline.processBypassed (block);
+            start += length;
+        }
+        EXPECT_EQ (start, input.getNumSamples());
+        return out;
+    };
+
+    auto preparedBlocks = [&] (int total)
+    {
+        std::vector<int> blocks;
+        for (int start = 0; start < total; start += preparedSize)
+            blocks.push_back (std::min (preparedSize, total - start));
+        return blocks;
+    };
+
+    // The input `latency` samples late, silence before it.
+    auto delayed = [&] (const juce::AudioBuffer<float>& input)
+    {
+        juce::AudioBuffer<float> expected (input.getNumChannels(), input.getNumSamples());
+        expected.clear();
+        for (int ch = 0; ch < input.getNumChannels(); ++ch)
+            expected.copyFrom (ch, latency, input, ch, 0, input.getNumSamples() - latency);
+        return expected;
+    };
+
+    {
+        SCOPED_TRACE ("bypassed from the start");
+        const std::vector<int> longBlocks { 1000, 257, 4096, 16384 };
+        const auto input = PipelineFixture::noise (2, 1000 + 257 + 4096 + 16384, 31);
+        const auto reference = run (input, preparedBlocks (input.getNumSamples()), 0);
+        const auto out = run (input, longBlocks, 0);
+        ASSERT_GT (latency, 0);
+        const auto expected = delayed (input);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_EQ (largestDifference (out, reference, ch, 0, input.getNumSamples()), 0.0f) << "channel " << ch;
+            EXPECT_EQ (largestDifference (reference, expected, ch, 0, input.getNumSamples()), 0.0f) << "channel " << ch;
+            EXPECT_EQ (largestDifference (out, expected, ch, 0, input.getNumSamples()), 0.0f) << "channel " << ch;
+        }
+    }
+
+    {
+        SCOPED_TRACE ("bypassed after processing");
+        constexpr int switchAt = 10 * preparedSize;
+        std::vector<int> longBlocks (10, preparedSize);
+        for (const int pieces : { 4, 10, 4, 10 })
+            longBlocks.push_back (pieces * preparedSize);
+        const auto total = switchAt + 28 * preparedSize;
+        const auto input = PipelineFixture::noise (2, total, 32);
+        const auto reference = run (input, preparedBlocks (total), switchAt);
+        const auto out = run (input, longBlocks, switchAt);
+        ASSERT_GT (latency, 0);
+        ASSERT_LT (latency, switchAt);
+        const auto expected = delayed (input);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            EXPECT_EQ (largestDifference (out, reference, ch, 0, total), 0.0f) << "channel " << ch;
+            // Before the switch the processing is really on: the output is not the delayed input.
+            EXPECT_GT (largestDifference (out, expected, ch, latency, switchAt), 0.05f) << "channel " << ch;
+            EXPECT_EQ (largestDifference (reference, expected, ch, switchAt + fadeLength, total), 0.0f) << "channel " << ch;
+            EXPECT_EQ (largestDifference (out, expected, ch, switchAt + fadeLength, total), 0.0f) << "channel " << ch;
+        }
+    }
+}
+
 TEST (DspPipelineChannels, AChannelMissingFromBlocksKeepsItsOwnState)
 {
     // A pipeline prepared for N channels gets blocks with fewer now and then. Each of its channels
