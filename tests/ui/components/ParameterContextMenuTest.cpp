@@ -55,16 +55,21 @@ public:
     }
 };
 
-// The menu window on the screen, if there is one.
-juce::Component* shownMenu()
+// A menu window on the desktop, if there is one: only a shown one, or also one that was closed
+// but is still there, hidden, until the toolkit has run its callbacks (ours hands the keyboard
+// back) and deleted it.
+juce::Component* menuWindow (bool evenHidden)
 {
     auto& desktop = juce::Desktop::getInstance();
     for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent (i); c->isVisible())
+        if (auto* c = desktop.getComponent (i); evenHidden || c->isVisible())
             if (auto* handler = c->getAccessibilityHandler(); handler != nullptr && handler->getRole() == juce::AccessibilityRole::popupMenu)
                 return c;
     return nullptr;
 }
+
+// The menu window on the screen, if there is one.
+juce::Component* shownMenu() { return menuWindow (false); }
 
 // The items of the menu window, top to bottom, as it presents them.
 std::vector<juce::AccessibilityHandler*> itemsOf (juce::Component& menu)
@@ -116,7 +121,7 @@ struct MenuFixture : ::testing::Test
     void TearDown() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        uitest::pumpMessagesUntil ([] { return shownMenu() == nullptr; });
+        uitest::pumpMessagesUntil ([] { return menuWindow (true) == nullptr; });
         gestures.reset();
         editor.reset();
         uitest::pumpPendingMessages();
@@ -143,10 +148,12 @@ struct MenuFixture : ::testing::Test
         return shownMenu();
     }
 
+    // Closes the menu and waits until it has gone, callbacks and all: the next right-click then
+    // starts from a closed menu, as a user's does, not from one still closing.
     void closeMenu()
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        ASSERT_TRUE (uitest::pumpMessagesUntil ([] { return shownMenu() == nullptr; }));
+        ASSERT_TRUE (uitest::pumpMessagesUntil ([] { return menuWindow (true) == nullptr; }));
     }
 
     // Picks the item with this title, as a screen reader or the keyboard would.
@@ -208,6 +215,30 @@ TEST_F (MenuFixture, WithoutAHostContextTheMenuHoldsOurItemsAlone)
             expected.add (enterItem);
         EXPECT_EQ (titlesOf (*menu), expected);
         EXPECT_EQ (&menu->getLookAndFeel(), &editor->getLookAndFeel());
+        closeMenu();
+    }
+}
+
+// A right-click on another control while a menu is open closes that menu and opens the other
+// control's at once, before the toolkit has finished with the first. The new menu stays open:
+// the first one's handing back of the keyboard must not take it from the new one (the toolkit
+// closes a menu whose process has lost the keyboard, at its next check, 20 times a second).
+TEST_F (MenuFixture, ARightClickOnAnotherControlWhileAMenuIsOpenOpensThatControlsMenu)
+{
+    for (bool withHost : { false, true })
+    {
+        SCOPED_TRACE (withHost ? "with a host menu" : "alone");
+        editor->setHostContext (withHost ? &host : nullptr);
+        ASSERT_NE (rightClick (controls[0]), nullptr);
+
+        juce::Component::SafePointer<juce::Component> second (rightClick (controls[1]));
+        ASSERT_NE (second.getComponent(), nullptr);
+        const auto until = juce::Time::getMillisecondCounter() + 300;
+        uitest::pumpMessagesUntil ([until] { return juce::Time::getMillisecondCounter() > until; });
+        ASSERT_NE (second.getComponent(), nullptr) << "the menu went";
+        EXPECT_EQ (shownMenu(), second.getComponent());
+        EXPECT_TRUE (second->isVisible());
+        EXPECT_TRUE (titlesOf (*second).contains (enterItem));
         closeMenu();
     }
 }
