@@ -206,7 +206,11 @@ void DspPipeline::runSteps (juce::AudioBuffer<float>& buffer, bool feedMonitors)
     gain->process (buffer);
 
     outputMeter->read (buffer);
-    if (! std::isfinite (outputMeter->level))
+    // A block with a non-finite sample in or out is dropped and every step starts afresh. The
+    // input counts too: a filter fed one keeps it in its state, and a step further on whose gate
+    // has closed on silence outputs zeros over it, so the output alone may look finite while the
+    // chain stays silent for good.
+    if (! std::isfinite (outputMeter->level) || ! std::isfinite (inputMeter->level))
     {
         recoverFromNonFiniteOutput (buffer);
         return;
