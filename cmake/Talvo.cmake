@@ -14,12 +14,13 @@ else()
 endif()
 set(TALVO_LV2_URI "urn:talvo-audio:talvo")
 
-juce_add_plugin(talvo
+# The plug-in's identity and kind, as hosts see them (the test-only faulty build in
+# tests/hostcheck takes the same).
+set(TALVO_PLUGIN_PROPERTIES
     PRODUCT_NAME "TALVO"
     COMPANY_NAME "Talvo Audio"
     BUNDLE_ID "invalid.talvo.plugin"
     VERSION "${PROJECT_VERSION}"
-    FORMATS ${TALVO_PLUGIN_FORMATS}
     PLUGIN_MANUFACTURER_CODE Tlvo
     PLUGIN_CODE Tlv1
     IS_SYNTH FALSE
@@ -33,6 +34,7 @@ juce_add_plugin(talvo
     AU_EXPORT_PREFIX TALVOAU
     AU_MAIN_TYPE kAudioUnitType_Effect
     HARDENED_RUNTIME_ENABLED FALSE)
+juce_add_plugin(talvo ${TALVO_PLUGIN_PROPERTIES} FORMATS ${TALVO_PLUGIN_FORMATS})
 
 file(GLOB_RECURSE TALVO_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/src/*.cpp" "${PROJECT_SOURCE_DIR}/src/*.h")
@@ -45,8 +47,6 @@ else()
     set(TALVO_X86_64 OFF)
     list(REMOVE_ITEM TALVO_SOURCES ${TALVO_AVX2_SOURCES})
 endif()
-target_sources(talvo PRIVATE ${TALVO_SOURCES})
-target_include_directories(talvo PUBLIC "${PROJECT_SOURCE_DIR}/src")
 
 # Our own code is held to strict warnings; JUCE's sources keep their own settings.
 set(TALVO_WARNING_FLAGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wunused -Woverloaded-virtual
@@ -56,30 +56,21 @@ set(TALVO_WARNING_FLAGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wunused -Wove
 if(NOT MSVC)
     list(APPEND TALVO_WARNING_FLAGS -ffp-contract=off)
 endif()
-set_source_files_properties(${TALVO_SOURCES} PROPERTIES COMPILE_OPTIONS "${TALVO_WARNING_FLAGS}")
-# Always optimised: unoptimised, the compiler would also emit its own AVX2 copies of small inline
-# helpers shared with the rest of the code (xsimd's constants, std::numeric_limits), and the linker
-# could keep those copies for every caller. tests/dsp/CheckAvx2ObjectSymbols.cmake checks the object.
-if(TALVO_X86_64)
-    set_property(SOURCE ${TALVO_AVX2_SOURCES} APPEND PROPERTY COMPILE_OPTIONS
-        "$<$<CXX_COMPILER_ID:MSVC>:/arch:AVX2>" "$<$<NOT:$<CXX_COMPILER_ID:MSVC>>:-mavx2>"
-        "$<$<NOT:$<CXX_COMPILER_ID:MSVC>>:-O2>")
-endif()
+
+# plugin/ProjectInfo.h carries project()'s name and version into the code.
+configure_file("${PROJECT_SOURCE_DIR}/src/plugin/ProjectInfo.h.in"
+    "${PROJECT_BINARY_DIR}/generated/include/plugin/ProjectInfo.h" @ONLY)
 
 # Vector registers and maths: xsimd (Debian's libxsimd-dev, headers only). Its CMake package
 # would also link xtl, which the headers need only for xtl's complex numbers; the folder is enough.
 find_path(TALVO_XSIMD_INCLUDE_DIR xsimd/xsimd.hpp REQUIRED)
-target_include_directories(talvo PUBLIC "${TALVO_XSIMD_INCLUDE_DIR}")
 
-target_compile_definitions(talvo PUBLIC
-    JUCE_WEB_BROWSER=0
-    JUCE_USE_CURL=0
-    JUCE_VST3_CAN_REPLACE_VST2=0
-    JUCE_DISPLAY_SPLASH_SCREEN=0
-    JUCE_REPORT_APP_USAGE=0
-    JUCE_MODAL_LOOPS_PERMITTED=1
-    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
-    JucePlugin_LV2URI="${TALVO_LV2_URI}")
+# Debian's JUCE modules leave out the FLAC and Ogg Vorbis codecs that JUCE bundles and use the
+# system's libraries instead; a JUCE source checkout brings its own.
+if(NOT TALVO_JUCE_SOURCE)
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(TALVO_AUDIO_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
+endif()
 
 # The Standalone offers JACK beside ALSA on Linux. JUCE opens libjack.so.0 only when the audio
 # settings scan for JACK devices, so the build needs JACK's headers alone (Debian's
@@ -91,38 +82,6 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
         message(FATAL_ERROR "JACK's headers (jack/jack.h) not found: install Debian's libjack-jackd2-dev "
                             "(scripts/setup.sh does)")
     endif()
-    target_compile_definitions(talvo PUBLIC JUCE_JACK=1)
-endif()
-
-# plugin/ProjectInfo.h carries project()'s name and version into the code.
-configure_file("${PROJECT_SOURCE_DIR}/src/plugin/ProjectInfo.h.in"
-    "${PROJECT_BINARY_DIR}/generated/include/plugin/ProjectInfo.h" @ONLY)
-target_include_directories(talvo PUBLIC "${PROJECT_BINARY_DIR}/generated/include")
-
-target_link_libraries(talvo
-    PRIVATE
-        juce::juce_audio_utils
-        juce::juce_audio_formats
-        juce::juce_audio_processors
-        juce::juce_dsp
-        juce::juce_gui_extra
-        juce::juce_recommended_config_flags)
-
-# Debian's JUCE modules leave out the FLAC and Ogg Vorbis codecs that JUCE bundles and use the
-# system's libraries instead; a JUCE source checkout brings its own.
-if(NOT TALVO_JUCE_SOURCE)
-    find_package(PkgConfig REQUIRED)
-    pkg_check_modules(TALVO_AUDIO_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
-    target_link_libraries(talvo PUBLIC PkgConfig::TALVO_AUDIO_CODECS)
-endif()
-
-# JUCE's LV2 helper writes the bundle's Turtle files after the LV2 module is linked; this step
-# runs right after it and corrects what does not validate (see the script).
-if(TARGET talvo_LV2)
-    add_custom_command(TARGET talvo_LV2 POST_BUILD
-        COMMAND "${CMAKE_COMMAND}" "-DBUNDLE_DIR=$<TARGET_FILE_DIR:talvo_LV2>" "-DPLUGIN_URI=${TALVO_LV2_URI}"
-                -P "${CMAKE_CURRENT_LIST_DIR}/CorrectLv2Metadata.cmake"
-        VERBATIM)
 endif()
 
 # Saved states are read with expat (Debian's libexpat1-dev). It is linked in statically, so a host
@@ -130,11 +89,89 @@ endif()
 # libexpat (a different version, say) cannot stand in for ours or be replaced by it.
 find_path(TALVO_EXPAT_INCLUDE_DIR expat.h REQUIRED)
 find_library(TALVO_EXPAT_LIBRARY NAMES libexpat.a expat libexpatMD REQUIRED)
-target_include_directories(talvo PRIVATE "${TALVO_EXPAT_INCLUDE_DIR}")
-target_link_libraries(talvo PRIVATE "${TALVO_EXPAT_LIBRARY}")
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    target_link_options(talvo INTERFACE "LINKER:--exclude-libs,libexpat.a")
-endif()
+
+# talvo_configure_plugin_code(TARGET SOURCE...): gives a plug-in's shared code (made by
+# juce_add_plugin) our sources with their compile options, the libraries, the definitions and the
+# embedded pictures. The source options are set in the calling folder's scope.
+function(talvo_configure_plugin_code target)
+    set(sources ${ARGN})
+    target_sources(${target} PRIVATE ${sources})
+    target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+    set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS "${TALVO_WARNING_FLAGS}")
+    # Always optimised: unoptimised, the compiler would also emit its own AVX2 copies of small inline
+    # helpers shared with the rest of the code (xsimd's constants, std::numeric_limits), and the linker
+    # could keep those copies for every caller. tests/dsp/CheckAvx2ObjectSymbols.cmake checks the object.
+    if(TALVO_X86_64)
+        set_property(SOURCE ${TALVO_AVX2_SOURCES} APPEND PROPERTY COMPILE_OPTIONS
+            "$<$<CXX_COMPILER_ID:MSVC>:/arch:AVX2>" "$<$<NOT:$<CXX_COMPILER_ID:MSVC>>:-mavx2>"
+            "$<$<NOT:$<CXX_COMPILER_ID:MSVC>>:-O2>")
+    endif()
+    target_include_directories(${target} PUBLIC "${TALVO_XSIMD_INCLUDE_DIR}")
+
+    target_compile_definitions(${target} PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+        JucePlugin_LV2URI="${TALVO_LV2_URI}")
+    if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+        target_compile_definitions(${target} PUBLIC JUCE_JACK=1)
+    endif()
+    target_include_directories(${target} PUBLIC "${PROJECT_BINARY_DIR}/generated/include")
+
+    target_link_libraries(${target}
+        PRIVATE
+            juce::juce_audio_utils
+            juce::juce_audio_formats
+            juce::juce_audio_processors
+            juce::juce_dsp
+            juce::juce_gui_extra
+            juce::juce_recommended_config_flags)
+    if(NOT TALVO_JUCE_SOURCE)
+        target_link_libraries(${target} PUBLIC PkgConfig::TALVO_AUDIO_CODECS)
+    endif()
+
+    # JUCE's LV2 helper writes the bundle's Turtle files after the LV2 module is linked; this step
+    # runs right after it and corrects what does not validate (see the script).
+    if(TARGET ${target}_LV2)
+        add_custom_command(TARGET ${target}_LV2 POST_BUILD
+            COMMAND "${CMAKE_COMMAND}" "-DBUNDLE_DIR=$<TARGET_FILE_DIR:${target}_LV2>" "-DPLUGIN_URI=${TALVO_LV2_URI}"
+                    -P "${PROJECT_SOURCE_DIR}/cmake/CorrectLv2Metadata.cmake"
+            VERBATIM)
+    endif()
+
+    target_include_directories(${target} PRIVATE "${TALVO_EXPAT_INCLUDE_DIR}")
+    target_link_libraries(${target} PRIVATE "${TALVO_EXPAT_LIBRARY}")
+    if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+        target_link_options(${target} INTERFACE "LINKER:--exclude-libs,libexpat.a")
+    endif()
+
+    # The editor's pictures, compiled in as BinaryData (drawn by tools/artwork). Code includes
+    # "BinaryData.h"; the order is the resources' fixed order, temp_binary_data_0 to _12.
+    talvo_embed_resources(${target}
+        NAMESPACE BinaryData
+        OUTPUT_DIR "${CMAKE_CURRENT_BINARY_DIR}/generated/${target}/BinaryData"
+        RESOURCES
+            backgroundImage      resources/backgroundImage.png
+            bell2kHzKnobStrip    resources/bell2kHzKnobStrip.png
+            hiShelfKnobStrip     resources/hiShelfKnobStrip.png
+            lowShelfKnobStrip    resources/lowShelfKnobStrip.png
+            bell500HzKnobStrip   resources/bell500HzKnobStrip.png
+            analogSwitchOnImage  resources/analogSwitchOnImage.png
+            analogSwitchOffImage resources/analogSwitchOffImage.png
+            colorAmountKnobStrip resources/colorAmountKnobStrip.png
+            outputGainKnobStrip  resources/outputGainKnobStrip.png
+            tiltKnobStrip        resources/tiltKnobStrip.png
+            infoButtonOverImage  resources/infoButtonOverImage.png
+            infoButtonImage      resources/infoButtonImage.png
+            infoLogoImage        resources/infoLogoImage.png)
+endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/EmbedResources.cmake)
+talvo_configure_plugin_code(talvo ${TALVO_SOURCES})
 
 # Consumers other than the plug-in wrappers (tests, benchmarks, tools).
 add_library(talvo_shared INTERFACE)
@@ -142,27 +179,6 @@ add_library(talvo::shared ALIAS talvo_shared)
 target_link_libraries(talvo_shared INTERFACE talvo)
 target_include_directories(talvo_shared INTERFACE $<TARGET_PROPERTY:talvo,INCLUDE_DIRECTORIES>)
 target_compile_definitions(talvo_shared INTERFACE $<TARGET_PROPERTY:talvo,COMPILE_DEFINITIONS>)
-
-# The editor's pictures, compiled in as BinaryData (drawn by tools/artwork). Code includes
-# "BinaryData.h"; the order is the resources' fixed order, temp_binary_data_0 to _12.
-include(${CMAKE_CURRENT_LIST_DIR}/EmbedResources.cmake)
-talvo_embed_resources(talvo
-    NAMESPACE BinaryData
-    OUTPUT_DIR "${PROJECT_BINARY_DIR}/generated/BinaryData"
-    RESOURCES
-        backgroundImage      resources/backgroundImage.png
-        bell2kHzKnobStrip    resources/bell2kHzKnobStrip.png
-        hiShelfKnobStrip     resources/hiShelfKnobStrip.png
-        lowShelfKnobStrip    resources/lowShelfKnobStrip.png
-        bell500HzKnobStrip   resources/bell500HzKnobStrip.png
-        analogSwitchOnImage  resources/analogSwitchOnImage.png
-        analogSwitchOffImage resources/analogSwitchOffImage.png
-        colorAmountKnobStrip resources/colorAmountKnobStrip.png
-        outputGainKnobStrip  resources/outputGainKnobStrip.png
-        tiltKnobStrip        resources/tiltKnobStrip.png
-        infoButtonOverImage  resources/infoButtonOverImage.png
-        infoButtonImage      resources/infoButtonImage.png
-        infoLogoImage        resources/infoLogoImage.png)
 
 # In sanitizer builds the plug-in modules are not built: their sanitizer runtime would have to
 # come from the host that loads them. The sanitizers run over the processor in-process instead.

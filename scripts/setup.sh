@@ -32,10 +32,11 @@ TALVO_DEB_PACKAGES_BUILD=(
 # The test suite: GoogleTest, a virtual display for the editor tests, a font for rendered text,
 # the tools that build and check the Debian package, and the LV2 bundle's validator. The
 # Standalone's JACK tests: a JACK server with its tools (jackd, jack_lsp, jack_connect,
-# jack_iodelay; all in jackd2) and xwininfo (x11-utils) to see the application's window.
+# jack_iodelay; all in jackd2) and xwininfo (x11-utils) to see the application's window. The host
+# check runs the editors under a real window manager (openbox; xprop from x11-utils sees it start).
 TALVO_DEB_PACKAGES_TEST=(
     libgtest-dev libgmock-dev googletest
-    xvfb xauth fonts-dejavu-core jackd2 x11-utils
+    xvfb xauth fonts-dejavu-core jackd2 x11-utils openbox
     dpkg-dev help2man lintian
     lv2-dev sordi
 )

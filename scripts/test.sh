@@ -2,9 +2,10 @@
 # Builds TALVO and runs its whole test suite. Works from a fresh clone on a fresh Debian 12
 # machine: installs what is missing first (see scripts/setup.sh).
 #   scripts/test.sh              the test suite (Release build in build/release)
-#   scripts/test.sh --sanitize   also the suite under ASan+UBSan, the threaded tests under TSan, the
-#                                unit and format tests in Debug with JUCE's assertions fatal, and
-#                                pluginval over the built VST3 and LV2 (what CI runs)
+#   scripts/test.sh --sanitize   also the suite under ASan+UBSan, the threaded tests under TSan, and
+#                                the unit and format tests in Debug with JUCE's assertions fatal
+#                                (what CI runs)
+# The Release suite includes talvo-host-check over the built VST3 and LV2 (ctest label "host").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -42,9 +43,10 @@ run_ctest() {
     xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --test-dir "$dir" --output-on-failure --timeout 600 "$@"
 }
 
-# The side-by-side benchmark is built here too (its smoke test runs in the suite), though a
-# build/release first configured by scripts/run.sh has it off.
-configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DTALVO_BUILD_TESTS=ON -DTALVO_BUILD_PEER_BENCH=ON
+# The side-by-side benchmark and the host check are built here too (both run in the suite), though a
+# build/release first configured by scripts/run.sh has them off.
+configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DTALVO_BUILD_TESTS=ON -DTALVO_BUILD_PEER_BENCH=ON \
+    -DTALVO_BUILD_HOST_CHECK=ON
 run_ctest build/release
 
 if [ "$sanitize" -eq 1 ]; then
@@ -71,13 +73,4 @@ if [ "$sanitize" -eq 1 ]; then
         -DTALVO_FAIL_ON_JUCE_ASSERTION=ON \
         -DTALVO_BUILD_BENCHMARKS=OFF --target talvo_tests --target talvo_format_tests
     run_ctest build/debug
-
-    # pluginval, the JUCE world's plug-in validator, over the Release VST3 and LV2 at its highest
-    # strictness with its editor tests, when its sources are beside the project.
-    pluginval_dir=../shared/tools/pluginval
-    if [ -d "$pluginval_dir" ]; then
-        scripts/pluginval.sh "$(scripts/build-pluginval.sh "$pluginval_dir" "$JUCE_ROOT")" build/release
-    else
-        echo "[talvo] $pluginval_dir not found: pluginval skipped" >&2
-    fi
 fi

@@ -99,7 +99,8 @@ protected:
     juce::PluginDescription description;
 };
 
-// tests/formats/host-contract.json: what saved sessions depend on (HostContractTest.cpp).
+// tests/formats/host-contract.json: what saved sessions depend on (talvo-host-check holds the
+// plug-in to it).
 inline juce::var loadHostContract()
 {
     return juce::JSON::parse (juce::File (TALVO_HOST_CONTRACT));

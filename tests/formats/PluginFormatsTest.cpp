@@ -1,5 +1,6 @@
 // Loads the built VST3 and LV2 bundles through JUCE's own plug-in hosting, as a DAW would, and
-// checks them against the published parameter set and against the in-process processor.
+// checks their audio against the in-process processor and the cookbook's responses (what a host
+// sees of them otherwise is talvo-host-check's).
 
 #include "PluginFormatFixture.h"
 #include "../support/ResponseCases.h"
@@ -13,33 +14,7 @@
 
 namespace
 {
-class PluginFormat : public PluginFormatFixture
-{
-protected:
-    // Restores the state into a fresh instance and checks that it holds the settings below.
-    void expectRestoresTheSettings (const juce::MemoryBlock& state);
-};
-
-struct ParameterExpectation
-{
-    const char* name;
-    const char* defaultText;
-    const char* minText;
-    const char* maxText;
-    const char* label;
-};
-
-// What a host shows for each parameter, in the order it lists them.
-const ParameterExpectation expectedParameters[] = {
-    { "Hi-shelf Gain", "0.0", "-6.0", "6.0", "dB" },
-    { "Low-shelf Gain", "0.0", "-6.0", "6.0", "dB" },
-    { "Bell 500Hz Gain", "0.0", "-6.0", "6.0", "dB" },
-    { "Bell 2kHz Gain", "0.0", "-6.0", "6.0", "dB" },
-    { "Tilt Gain", "0.0", "-6.0", "6.0", "dB" },
-    { "Analog", "Off", "Off", "On", "" },
-    { "Color", "0", "0", "100", "%" },
-    { "Output Gain", "0.0", "-10.0", "10.0", "dB" },
-};
+using PluginFormat = PluginFormatFixture;
 
 struct Setting
 {
@@ -66,22 +41,6 @@ struct Reference
     std::vector<float> interleaved;
 };
 
-void PluginFormat::expectRestoresTheSettings (const juce::MemoryBlock& state)
-{
-    auto instance = load();
-    ASSERT_NE (instance, nullptr);
-    instance->prepareToPlay (48000.0, 512);
-    instance->setStateInformation (state.getData(), int (state.getSize()));
-    runOnce (*instance);
-
-    for (const auto& s : settings)
-    {
-        auto* p = find (*instance, s.name);
-        ASSERT_NE (p, nullptr) << s.name;
-        EXPECT_NEAR (p->getValue(), (s.plain - s.min) / (s.max - s.min), 1e-4) << s.name;
-    }
-}
-
 Reference renderReference (double rate, int block, int channels, int numBlocks)
 {
     const auto out = juce::File::createTempFile (".raw");
@@ -105,44 +64,6 @@ Reference renderReference (double rate, int block, int channels, int numBlocks)
     std::memcpy (ref.interleaved.data(), data.getData(), ref.interleaved.size() * sizeof (float));
     return ref;
 }
-}
-
-TEST_P (PluginFormat, ListsTheEightParametersAsAHostShowsThem)
-{
-    auto instance = load();
-    ASSERT_NE (instance, nullptr);
-    EXPECT_EQ (instance->getName(), "TALVO");
-
-    // Each format adds a bypass parameter of its own. VST3 keeps our order and shows our
-    // texts; an LV2 host orders parameters by port and formats the plain numbers itself.
-    const auto& params = instance->getParameters();
-    const bool vst3 = GetParam().name == std::string ("VST3");
-    ASSERT_EQ (params.size(), 9);
-    for (int i = 0; i < 8; ++i)
-    {
-        const auto& e = expectedParameters[i];
-        SCOPED_TRACE (e.name);
-        auto* p = find (*instance, e.name);
-        ASSERT_NE (p, nullptr);
-        const auto isSwitch = juce::String (e.defaultText) == "Off";
-        if (vst3 || isSwitch)
-        {
-            if (vst3)
-                EXPECT_EQ (p, params[i]);
-            EXPECT_EQ (p->getText (p->getDefaultValue(), 100), juce::String (e.defaultText));
-            EXPECT_EQ (p->getText (0.0f, 100), juce::String (e.minText));
-            EXPECT_EQ (p->getText (1.0f, 100), juce::String (e.maxText));
-        }
-        else
-        {
-            EXPECT_FLOAT_EQ (p->getText (p->getDefaultValue(), 100).getFloatValue(), juce::String (e.defaultText).getFloatValue());
-            EXPECT_FLOAT_EQ (p->getText (0.0f, 100).getFloatValue(), juce::String (e.minText).getFloatValue());
-            EXPECT_FLOAT_EQ (p->getText (1.0f, 100).getFloatValue(), juce::String (e.maxText).getFloatValue());
-        }
-        if (vst3)
-            EXPECT_EQ (p->getLabel(), juce::String (e.label));
-        EXPECT_TRUE (p->isAutomatable());
-    }
 }
 
 TEST_P (PluginFormat, ProcessesLikeTheInProcessProcessorWithTheSameLatency)
@@ -245,45 +166,6 @@ TEST_P (PluginFormat, EqResponsesMatchTheCookbookAtEverySampleRate)
                                                    - expected.magnitudeDb (f, fs)));
             EXPECT_LT (worst, 0.01) << c.name << " at " << fs << " Hz";
         }
-    }
-}
-
-TEST_P (PluginFormat, StateSavedInOneInstanceRestoresIntoAFreshOne)
-{
-    auto first = load();
-    ASSERT_NE (first, nullptr);
-    first->prepareToPlay (48000.0, 512);
-    for (const auto& s : settings)
-        find (*first, s.name)->setValue ((s.plain - s.min) / (s.max - s.min));
-    runOnce (*first);
-
-    juce::MemoryBlock state;
-    first->getStateInformation (state);
-    ASSERT_GT (state.getSize(), 9u);
-
-    if (const auto* prefix = std::getenv ("TALVO_SAVE_STATES_AS"); prefix != nullptr && *prefix != 0)
-        ASSERT_TRUE (juce::File (juce::String (prefix) + "-" + GetParam().name + ".state").replaceWithData (state.getData(), state.getSize()));
-
-    expectRestoresTheSettings (state);
-}
-
-// Sessions saved by earlier releases (the settings above, saved through JUCE's hosting as a DAW
-// saves them; the 1.1.1 LV2 one as a host saw the bundle before its Turtle files were corrected)
-// still restore: the URIs, port symbols and state keys are those the sessions name. Each release
-// adds its own: run this program with TALVO_SAVE_STATES_AS=tests/formats/saved-states/TALVO-<version>
-// and the test below writes them.
-TEST_P (PluginFormat, StateSavedByAnEarlierReleaseRestores)
-{
-    for (const auto* version : { "1.1.1", "1.2.0" })
-    {
-        SCOPED_TRACE (version);
-        const auto file = juce::File (TALVO_SAVED_STATES_DIR).getChildFile (juce::String ("TALVO-") + version + "-"
-                                                                              + GetParam().name + ".state");
-        juce::MemoryBlock state;
-        ASSERT_TRUE (file.loadFileAsData (state)) << file.getFullPathName();
-        ASSERT_GT (state.getSize(), 9u);
-
-        expectRestoresTheSettings (state);
     }
 }
 

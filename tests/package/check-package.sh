@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: built by scripts/package.sh from this Release build,
 # listed (exactly the promised files), unpacked with dpkg-deb -x, and the plug-ins in it loaded
-# through JUCE's VST3 and LV2 hosting to process audio, to match the contract with saved sessions
-# and to load the packaged factory presets (the format tests, pointed at the unpacked files);
-# talvo-render from it renders a response plot.
-#   check-package.sh BUILD_DIR FORMAT_TESTS_PROGRAM
+# through JUCE's VST3 and LV2 hosting to process audio and to load the packaged factory presets
+# (the format tests, pointed at the unpacked files) and held to the contract with saved sessions
+# (talvo-host-check's identity and state checks); talvo-render from it renders a response plot.
+#   check-package.sh BUILD_DIR FORMAT_TESTS_PROGRAM HOST_CHECK_PROGRAM
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 format_tests="$2"
+host_check="$3"
 cd "$(dirname "$0")/../.."
 
 fail() { echo "package check: $*" >&2; exit 1; }
@@ -78,16 +79,24 @@ dpkg-deb -x "$deb" "$unpacked"
 log="$unpacked/format-tests.log"
 if ! TALVO_VST3_BUNDLE="$unpacked/usr/lib/vst3/TALVO.vst3" TALVO_LV2_BUNDLE="$unpacked/usr/lib/lv2/TALVO.lv2" \
     TALVO_VST3_PRESETS="$unpacked/usr/share/vst3/presets" TALVO_LV2_PRESET_BUNDLE="$unpacked/usr/lib/lv2/TALVO-presets.lv2" \
-    "$format_tests" --gtest_filter='*PluginFormat.ListsTheEightParametersAsAHostShowsThem*:*PluginFormat.ProcessesLikeTheInProcessProcessorWithTheSameLatency*:*FactoryPresetFiles.*:*HostContract.*' \
+    "$format_tests" --gtest_filter='*PluginFormat.ProcessesLikeTheInProcessProcessorWithTheSameLatency*:*FactoryPresetFiles.*' \
     > "$log" 2>&1; then
     cat "$log" >&2
     fail "the packaged plug-ins failed the format tests"
 fi
 cat "$log"
-# Both formats and both kinds of preset came from the unpacked package, and all ten tests ran.
+# Both formats and both kinds of preset came from the unpacked package, and all four tests ran.
 grep -q "loading $unpacked/usr/lib/vst3/TALVO.vst3" "$log" || fail "the VST3 was not loaded from the package"
 grep -q "loading $unpacked/usr/lib/lv2/TALVO.lv2" "$log" || fail "the LV2 was not loaded from the package"
 grep -q "presets from $unpacked/usr/share/vst3/presets" "$log" || fail "the VST3 presets were not read from the package"
 grep -q "presets from $unpacked/usr/lib/lv2/TALVO-presets.lv2" "$log" || fail "the LV2 presets were not read from the package"
-grep -q "\[  PASSED  \] 10 tests" "$log" || fail "expected ten passing format tests"
+grep -q "\[  PASSED  \] 4 tests" "$log" || fail "expected four passing format tests"
+
+# What hosts and saved sessions see of the packaged plug-ins.
+if ! "$host_check" --vst3 "$unpacked/usr/lib/vst3/TALVO.vst3" --lv2 "$unpacked/usr/lib/lv2/TALVO.lv2" \
+    --check identity --check state > "$log" 2>/dev/null; then
+    grep -E '^(FAIL|ok|FAILED)' "$log" >&2
+    fail "the packaged plug-ins failed the host check"
+fi
+grep -c '^ok ' "$log" | grep -qx 4 || fail "expected four checks held by the packaged plug-ins"
 echo "package check: $deb passed"
