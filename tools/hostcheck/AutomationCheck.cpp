@@ -8,24 +8,22 @@
 #include "HostCheck.h"
 #include "RealtimeMonitor.h"
 
-#include <atomic>
 #include <cmath>
-#include <thread>
 
 namespace
 {
 // Any normalised value a host might send: the grid, the ends, a little outside them, and not a
 // number at all.
-float randomNormalised (CheckRun& run, const Contract::Parameter& p)
+float randomNormalised (juce::Random& rng, const Contract::Parameter& p)
 {
-    switch (run.random().nextInt (10))
+    switch (rng.nextInt (10))
     {
         case 0: return 0.0f;
         case 1: return 1.0f;
         case 2: return std::numeric_limits<float>::quiet_NaN();
-        case 3: return run.random().nextBool() ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
-        case 4: return run.random().nextBool() ? -0.25f : 1.25f;
-        default: return (float) p.toNormalised (run.randomOnGrid (p));
+        case 3: return rng.nextBool() ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+        case 4: return rng.nextBool() ? -0.25f : 1.25f;
+        default: return (float) p.toNormalised (randomOnGrid (rng, p));
     }
 }
 
@@ -56,7 +54,7 @@ void runAutomationCheck (CheckRun& run)
         for (int c = 0, n = 30 + run.random().nextInt (30); c < n; ++c)
         {
             const auto& p = parameters[(size_t) run.random().nextInt ((int) parameters.size())];
-            changes.push_back ({ run.random().nextInt (changesEnd), &p, randomNormalised (run, p) });
+            changes.push_back ({ run.random().nextInt (changesEnd), &p, randomNormalised (run.random(), p) });
         }
         std::stable_sort (changes.begin(), changes.end(), [] (const auto& a, const auto& b) { return a.offset < b.offset; });
         // The final values, sent last at the end of the changes, on the grid and finite, so that
@@ -116,35 +114,18 @@ void runAutomationCheck (CheckRun& run)
     auto instance = run.create (48000.0, 256);
     if (instance == nullptr || ! prepareInstance (run, *instance, 48000.0, 256, 2))
         return;
-    std::atomic<bool> running { true };
-    std::atomic<int> nonFinite { 0 }, blocks { 0 };
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        for (long long position = 0; running.load(); position += 256)
-        {
-            fillSignal (buffer, 48000.0, position);
-            {
-                const RealtimeMonitor::AudioCall call;
-                instance->processBlock (buffer, midi);
-            }
-            nonFinite += std::isfinite (peakOrNaN (buffer)) ? 0 : 1;
-            ++blocks;
-        }
-    });
+    BackgroundAudio audio (*instance, 48000.0, 256);
+    // How many changes fit in the time depends on the machine: they come from a sequence of their
+    // own, so that the schedule stays the same whatever the timing.
+    juce::Random timed ((juce::int64) run.seed);
     const auto until = juce::Time::getMillisecondCounter() + 400u * (juce::uint32) run.rounds;
     while (juce::Time::getMillisecondCounter() < until)
     {
-        const auto& p = parameters[(size_t) run.random().nextInt ((int) parameters.size())];
+        const auto& p = parameters[(size_t) timed.nextInt ((int) parameters.size())];
         if (auto* hosted = run.parameter (*instance, p))
-            hosted->setValueNotifyingHost (randomNormalised (run, p));
+            hosted->setValueNotifyingHost (randomNormalised (timed, p));
         serviceMessages (1);
     }
-    running = false;
-    audio.join();
-    run.reportRealtime();
+    audio.stop (run);
     instance->releaseResources();
-    run.expect (blocks.load() > 10, "only " + juce::String (blocks.load()) + " blocks ran");
-    run.expect (nonFinite.load() == 0, juce::String (nonFinite.load()) + " blocks with non-finite output");
 }

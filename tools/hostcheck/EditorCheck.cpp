@@ -8,10 +8,8 @@
 
 #include <X11/Xlib.h>
 
-#include <atomic>
 #include <cmath>
 #include <fstream>
-#include <thread>
 
 namespace
 {
@@ -55,25 +53,8 @@ void runEditorCheck (CheckRun& run)
         return;
     }
 
-    std::atomic<bool> running { true };
-    std::atomic<int> nonFinite { 0 }, blocks { 0 };
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        for (long long position = 0; running.load(); position += 256)
-        {
-            fillSignal (buffer, 48000.0, position);
-            {
-                const RealtimeMonitor::AudioCall call;
-                instance->processBlock (buffer, midi);
-            }
-            nonFinite += std::isfinite (peakOrNaN (buffer)) ? 0 : 1;
-            ++blocks;
-            // About real time, so that the message thread gets its share.
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
-    });
+    // About real time, so that the message thread gets its share.
+    BackgroundAudio audio (*instance, 48000.0, 256, 2);
 
     auto windowsNow = [display]
     {
@@ -140,9 +121,7 @@ void runEditorCheck (CheckRun& run)
     serviceMessages (50);
     const double memoryAfter = residentMegabytes();
 
-    running = false;
-    audio.join();
-    run.reportRealtime();
+    audio.stop (run);
     instance->releaseResources();
 
     run.expect (windowsAfter == windowsBefore, juce::String (windowsAfter - windowsBefore) + " more X windows after "
@@ -150,7 +129,6 @@ void runEditorCheck (CheckRun& run)
     run.expect (memoryAfter - memoryBefore <= memoryBoundMegabytes,
                 "resident memory grew by " + juce::String (memoryAfter - memoryBefore, 1) + " MB over " + juce::String (cycles)
                     + " openings (bound " + juce::String (memoryBoundMegabytes, 1) + " MB)");
-    run.expect (nonFinite.load() == 0, juce::String (nonFinite.load()) + " blocks with non-finite output");
     std::cout << "  editor " << run.plugin.formatName << ": " << (cycles + 5) << " openings, resident memory "
               << juce::String (memoryBefore, 1) << " -> " << juce::String (memoryAfter, 1) << " MB, X windows "
               << windowsAtStart << " -> " << windowsBefore << " after the first, " << windowsAfter << " after the last" << std::endl;

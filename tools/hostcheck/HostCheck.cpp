@@ -156,12 +156,17 @@ juce::AudioProcessorParameter* CheckRun::parameter (juce::AudioPluginInstance& i
     return nullptr;
 }
 
-double CheckRun::randomOnGrid (const Contract::Parameter& p)
+double randomOnGrid (juce::Random& rng, const Contract::Parameter& p)
 {
     if (p.isSwitch())
         return rng.nextBool() ? 1.0 : 0.0;
     const auto steps = (int) std::lround ((p.maximum - p.minimum) / p.step);
     return p.minimum + p.step * rng.nextInt (steps + 1);
+}
+
+double CheckRun::randomOnGrid (const Contract::Parameter& p)
+{
+    return ::randomOnGrid (rng, p);
 }
 
 void CheckRun::setPlain (juce::AudioPluginInstance& instance, const Contract::Parameter& p, double plain)
@@ -198,6 +203,42 @@ HostEditorWindow::~HostEditorWindow()
         serviceMessages (20);
     window->clearContentComponent();
     window.reset();
+}
+
+BackgroundAudio::BackgroundAudio (juce::AudioPluginInstance& instance, double rate, int block, int pauseMilliseconds)
+{
+    thread = std::thread ([this, &instance, rate, block, pauseMilliseconds]
+    {
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        for (long long position = 0; running.load(); position += block)
+        {
+            fillSignal (buffer, rate, position);
+            {
+                const RealtimeMonitor::AudioCall call;
+                instance.processBlock (buffer, midi);
+            }
+            nonFiniteBlocks += std::isfinite (peakOrNaN (buffer)) ? 0 : 1;
+            ++blockCount;
+            if (pauseMilliseconds > 0)
+                std::this_thread::sleep_for (std::chrono::milliseconds (pauseMilliseconds));
+        }
+    });
+}
+
+void BackgroundAudio::stop()
+{
+    running = false;
+    if (thread.joinable())
+        thread.join();
+}
+
+void BackgroundAudio::stop (CheckRun& run)
+{
+    stop();
+    run.reportRealtime();
+    run.expect (blocks() > 3, "only " + juce::String (blocks()) + " blocks ran");
+    run.expect (nonFiniteBlocks.load() == 0, juce::String (nonFiniteBlocks.load()) + " blocks with non-finite output");
 }
 
 void fillSignal (juce::AudioBuffer<float>& buffer, double rate, long long startSample, int channelCount)

@@ -2,9 +2,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 // The plug-in as one format's host sees it: the bundle, JUCE's hosting for that format, and the
@@ -129,11 +131,38 @@ private:
     std::unique_ptr<juce::DocumentWindow> window;
 };
 
+// Audio on a thread of its own, as a host's audio thread runs while its message thread works:
+// blocks of the test signal through the instance, watched by the real-time monitor, from
+// construction until stop(). Optionally paced (a pause after each block) so that the message
+// thread gets its share of a small machine.
+class BackgroundAudio
+{
+public:
+    BackgroundAudio (juce::AudioPluginInstance& instance, double rate, int block, int pauseMilliseconds = 0);
+    ~BackgroundAudio() { stop(); }
+    BackgroundAudio (const BackgroundAudio&) = delete;
+    BackgroundAudio& operator= (const BackgroundAudio&) = delete;
+
+    // Stops the thread, then reports what the monitor counted and any non-finite output as
+    // failures of `run`'s present step.
+    void stop (CheckRun& run);
+    void stop();
+    int blocks() const noexcept { return blockCount.load(); }
+
+private:
+    std::atomic<bool> running { true };
+    std::atomic<int> blockCount { 0 }, nonFiniteBlocks { 0 };
+    std::thread thread;
+};
+
 // A deterministic test signal: tones, a sweep and a little noise, continuing from `startSample`.
 void fillSignal (juce::AudioBuffer<float>& buffer, double rate, long long startSample, int channelCount = -1);
 
 // Largest absolute sample value; NaN if any sample is not finite.
 float peakOrNaN (const juce::AudioBuffer<float>& buffer, int numSamples = -1);
+
+// A random plain value on the parameter's step grid.
+double randomOnGrid (juce::Random& rng, const Contract::Parameter& p);
 
 // A parameter change that a host sends at a sample offset of a run.
 struct ParameterChange

@@ -8,10 +8,8 @@
 #include "HostCheck.h"
 #include "RealtimeMonitor.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 namespace
 {
@@ -232,23 +230,7 @@ void runStateCheck (CheckRun& run)
 
         run.step ("saved and restored while audio runs on another thread");
         {
-            std::atomic<bool> running { true };
-            std::atomic<int> nonFinite { 0 }, blocks { 0 };
-            std::thread audio ([&]
-            {
-                juce::AudioBuffer<float> buffer (2, 128);
-                juce::MidiBuffer midi;
-                for (long long position = 0; running.load(); position += 128)
-                {
-                    fillSignal (buffer, 48000.0, position);
-                    {
-                        const RealtimeMonitor::AudioCall call;
-                        first->processBlock (buffer, midi);
-                    }
-                    nonFinite += std::isfinite (peakOrNaN (buffer)) ? 0 : 1;
-                    ++blocks;
-                }
-            });
+            BackgroundAudio audio (*first, 48000.0, 128);
             for (int i = 0; i < 40; ++i)
             {
                 restore (*first, i % 2 == 0 ? savedX : savedY);
@@ -256,12 +238,9 @@ void runStateCheck (CheckRun& run)
                 serviceMessages (2);
             }
             restore (*first, savedX);
-            while (blocks.load() < 4)
+            while (audio.blocks() < 4)
                 serviceMessages (1);
-            running = false;
-            audio.join();
-            run.reportRealtime();
-            run.expect (nonFinite.load() == 0, juce::String (nonFinite.load()) + " blocks with non-finite output");
+            audio.stop (run);
         }
         runABlock (run, *first);
         expectValues (run, *first, x, "the last state restored while audio ran");
