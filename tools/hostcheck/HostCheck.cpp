@@ -259,9 +259,9 @@ void fillSignal (juce::AudioBuffer<float>& buffer, double rate, long long startS
     }
 }
 
-float peakOrNaN (const juce::AudioBuffer<float>& buffer, int numSamples)
+float peakOrNaN (const juce::AudioBuffer<float>& buffer)
 {
-    const int n = numSamples < 0 ? buffer.getNumSamples() : numSamples;
+    const int n = buffer.getNumSamples();
     float peak = 0.0f;
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         for (int i = 0; i < n; ++i)

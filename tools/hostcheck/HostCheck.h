@@ -159,7 +159,7 @@ private:
 void fillSignal (juce::AudioBuffer<float>& buffer, double rate, long long startSample, int channelCount = -1);
 
 // Largest absolute sample value; NaN if any sample is not finite.
-float peakOrNaN (const juce::AudioBuffer<float>& buffer, int numSamples = -1);
+float peakOrNaN (const juce::AudioBuffer<float>& buffer);
 
 // A random plain value on the parameter's step grid.
 double randomOnGrid (juce::Random& rng, const Contract::Parameter& p);
