@@ -18,6 +18,8 @@ Editor::Editor (Processor& processorToEdit, AppState& appState)
     const int height = styles.scaled (styles.getNumber (StylesStore::designHeight));
     mainPanel->setBounds (0, 0, width, height);
     setSize (width, height);
+
+    addMouseListener (&clickGuard, true);
 }
 
 Editor::~Editor()
@@ -26,6 +28,7 @@ Editor::~Editor()
     if (infoDialog != nullptr)
         delete infoDialog.getComponent();
 
+    removeMouseListener (&clickGuard);
     setLookAndFeel (nullptr);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/AppState.h"
+#include "ui/components/HostKeyboardFocus.h"
 #include "ui/panels/MainPanel.h"
 #include "ui/styles/StylesStore.h"
 
@@ -32,6 +33,8 @@ private:
     StylesStore styles;
     std::unique_ptr<MainPanel> mainPanel;
     juce::Component::SafePointer<juce::DialogWindow> infoDialog;
+    // Hands the keyboard back to the host after clicks anywhere on the face.
+    HostKeyboardFocus::ClickGuard clickGuard;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };

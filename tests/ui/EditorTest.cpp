@@ -553,15 +553,7 @@ TEST_F (EmbeddedEditorFixture, TheFieldAndTheMenuBorrowTheKeyboardAndGiveItBack)
     mouse.send (at, {}, {}, 1000);
     mouse.send (at, juce::ModifierKeys::rightButtonModifier, {}, 20);
     mouse.send (at, {}, {}, 40);
-    const auto menuShown = []
-    {
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* handler = desktop.getComponent (i)->getAccessibilityHandler())
-                if (handler->getRole() == juce::AccessibilityRole::popupMenu && desktop.getComponent (i)->isVisible())
-                    return true;
-        return false;
-    };
+    const auto menuShown = [] { return uitest::findPopupMenu() != nullptr; };
     ASSERT_TRUE (uitest::pumpMessagesUntil (menuShown));
     EXPECT_EQ (host->windowWithKeyboard(), editorWindow());
 

@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdlib>
+#include <functional>
 #include <type_traits>
 
 namespace
@@ -147,6 +148,27 @@ unsigned long uitest::HostWindow::windowWithKeyboard()
     int revertTo = 0;
     calls->getInputFocus (d, &focused, &revertTo);
     return focused;
+}
+
+juce::Component* uitest::findPopupMenu (bool evenHidden)
+{
+    std::function<juce::Component* (juce::Component&)> search = [&] (juce::Component& c) -> juce::Component*
+    {
+        if (! evenHidden && ! c.isVisible())
+            return nullptr;
+        if (auto* handler = c.getAccessibilityHandler(); handler != nullptr && handler->getRole() == juce::AccessibilityRole::popupMenu)
+            return &c;
+        for (auto* child : c.getChildren())
+            if (auto* found = search (*child))
+                return found;
+        return nullptr;
+    };
+
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* found = search (*desktop.getComponent (i)))
+            return found;
+    return nullptr;
 }
 
 bool uitest::showOnDesktop (juce::Component& component, int x, int y)

@@ -18,6 +18,11 @@ namespace uitest
 // other error to the handler that was there before.
 bool tolerateMissingWindowManagerAtoms();
 
+// The popup menu shown anywhere in the process (in a window of its own or inside a component),
+// if there is one; with evenHidden, also one that was closed but is still there, hidden, until
+// the toolkit has run its callbacks and deleted it.
+juce::Component* findPopupMenu (bool evenHidden = false);
+
 // Puts the component, visible, in a top-level window of its own with its top left at (x, y).
 // Returns whether it got a window.
 bool showOnDesktop (juce::Component& component, int x, int y);

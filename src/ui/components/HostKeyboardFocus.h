@@ -2,10 +2,16 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// Borrows the keyboard (on X11, the input focus) for the plug-in's window while a menu or a text
-// field of ours needs it, and hands it back afterwards to the window that had it, normally the
-// host's, so that the host's shortcuts work again. Nested borrows share one: the keyboard goes
-// back when the last of them ends. Elsewhere than on X11 it only moves the toolkit's focus.
+// Keeps the keyboard (on X11, the input focus) with the host's window, so that the host's
+// shortcuts keep working, except while a menu or a text field of ours needs it: such a borrow
+// gives the keyboard to the plug-in's window and hands it back afterwards to the window that had
+// it. Nested borrows share one: the keyboard goes back when the last of them ends.
+//
+// The toolkit's X11 windows take the input focus on every button press, before any component
+// sees the press. A borrow that finds the focus in our window therefore hands it back to the
+// host's top-level window (the one that holds the plug-in's); and the `ClickGuard` returns it
+// there after plain clicks. In the Standalone the window is the application's own and stays
+// focused. Elsewhere than on X11 only the toolkit's focus moves.
 class HostKeyboardFocus
 {
 public:
@@ -20,6 +26,15 @@ public:
     void giveBack();
 
     bool isBorrowed() const noexcept { return borrows > 0; }
+
+    // Watches every mouse press on a component and its children (add it with
+    // addMouseListener (&guard, true)): after a press outside any borrow, the keyboard goes back
+    // to the host's top-level window if our window took it.
+    class ClickGuard final : public juce::MouseListener
+    {
+    public:
+        void mouseDown (const juce::MouseEvent& e) override;
+    };
 
 private:
     int borrows = 0;

@@ -58,7 +58,8 @@ void show (juce::Component& control, HostKeyboardFocus& focus, const juce::Audio
         if (std::exchange (*owed, false) && owner != nullptr)
             focus.giveBack();
     };
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&control).withMousePosition(),
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&control).withMousePosition()
+                            .withParentComponent (control.getParentComponent()),
                         [handBack = owedHandBack()] (int) { handBack(); });
 }
 } // namespace ParameterContextMenu

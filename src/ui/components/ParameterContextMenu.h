@@ -17,9 +17,14 @@ juce::PopupMenu build (const juce::Component& control, const juce::AudioProcesso
                        const juce::PopupMenu& ownItems);
 
 // Builds the menu and shows it at the mouse, without blocking; the chosen item's action runs
-// when it is picked. The menu is worked with the keyboard too, and the toolkit closes a menu at
-// once while its process has never had the keyboard: the control's `focus` (which it owns) is
-// borrowed for the menu and given back when the menu goes, whether or not an item was picked.
+// when it is picked. The menu is drawn inside the control's parent (the face), not in a window of
+// its own: on X11 such a window takes the input focus from the face when clicked, and the toolkit
+// then gives the face's keyboard to the window itself once the focus comes back (a text field
+// opened from the menu would close at the first key); nor, without a compositing window manager,
+// does the face always repaint where such a window stood. The menu is worked with the keyboard
+// too, and the toolkit closes a menu at once while its process has never had the keyboard: the
+// control's `focus` (which it owns) is borrowed for the menu and given back when the menu goes,
+// whether or not an item was picked.
 void show (juce::Component& control, HostKeyboardFocus& focus, const juce::AudioProcessorParameter* parameter,
            const juce::PopupMenu& ownItems);
 } // namespace ParameterContextMenu

@@ -14,6 +14,11 @@ std::optional<double> read (const juce::String& text, const juce::String& unit)
     if (unit.isNotEmpty() && number.endsWithIgnoreCase (unit))
         number = number.dropLastCharacters (unit.length()).trimEnd();
 
+    // A decimal comma, as many countries write it: one comma and no point.
+    if (number.indexOfChar (',') >= 0 && number.indexOfChar (',') == number.lastIndexOfChar (',')
+        && ! number.containsChar ('.'))
+        number = number.replaceCharacter (',', '.');
+
     // Whatever is left must be the number alone: no space inside it, nothing after it.
     const std::string utf8 = number.toStdString();
     return StrictNumber::parse (utf8);

@@ -55,20 +55,12 @@ public:
     }
 };
 
-// A menu window on the desktop, if there is one: only a shown one, or also one that was closed
-// but is still there, hidden, until the toolkit has run its callbacks (ours hands the keyboard
-// back) and deleted it.
-juce::Component* menuWindow (bool evenHidden)
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent (i); evenHidden || c->isVisible())
-            if (auto* handler = c->getAccessibilityHandler(); handler != nullptr && handler->getRole() == juce::AccessibilityRole::popupMenu)
-                return c;
-    return nullptr;
-}
+// The menu, wherever it is shown: only a shown one, or also one that was closed but is still
+// there, hidden, until the toolkit has run its callbacks (ours hands the keyboard back) and
+// deleted it.
+juce::Component* menuWindow (bool evenHidden) { return uitest::findPopupMenu (evenHidden); }
 
-// The menu window on the screen, if there is one.
+// The menu on the screen, if there is one.
 juce::Component* shownMenu() { return menuWindow (false); }
 
 // The items of the menu window, top to bottom, as it presents them.
@@ -215,6 +207,11 @@ TEST_F (MenuFixture, WithoutAHostContextTheMenuHoldsOurItemsAlone)
             expected.add (enterItem);
         EXPECT_EQ (titlesOf (*menu), expected);
         EXPECT_EQ (&menu->getLookAndFeel(), &editor->getLookAndFeel());
+        // Drawn inside the face, not in a window of its own (which takes the X input focus from
+        // the face when clicked, and may leave its picture on the face when it goes).
+        EXPECT_EQ (menu->getParentComponent(), &panel());
+        EXPECT_FALSE (menu->isOnDesktop());
+        EXPECT_TRUE (panel().getLocalBounds().contains (menu->getBounds()));
         closeMenu();
     }
 }

@@ -66,7 +66,11 @@ const TypedCase typedCases[] = {
     { "gain", ParameterIds::bell2kHzGain, "2 dBx", refused },
     { "gain", ParameterIds::bell2kHzGain, "2 dB dB", refused },
     { "gain", ParameterIds::bell2kHzGain, "2 %", refused },
-    { "gain", ParameterIds::bell2kHzGain, "2,5", refused },
+    { "gain", ParameterIds::bell2kHzGain, "2,5", 2.5f },
+    { "gain", ParameterIds::bell2kHzGain, "-3,5 dB", -3.5f },
+    { "gain", ParameterIds::bell2kHzGain, "1,2,5", refused },
+    { "gain", ParameterIds::bell2kHzGain, "1.2,5", refused },
+    { "gain", ParameterIds::bell2kHzGain, ",", refused },
     { "gain", ParameterIds::bell2kHzGain, "- 3", refused },
     { "gain", ParameterIds::bell2kHzGain, "two", refused },
     // Colour in %, 0 to 100.
