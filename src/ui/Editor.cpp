@@ -75,4 +75,27 @@ void Editor::openInfoDialog (AppState& appState)
     // and centre the window again.
     infoDialog->setContentComponentSize (contentWidth, contentHeight);
     infoDialog->centreAroundComponent (this, infoDialog->getWidth(), infoDialog->getHeight());
+
+    // The toolkit asks the window manager to activate the window before the window is mapped;
+    // a window manager that maps it afterwards may then leave the keyboard where it was, and
+    // Escape would not close the window. Asked again over its first second.
+    activateInfoDialog (20);
+}
+
+void Editor::activateInfoDialog (int attempts)
+{
+    juce::Timer::callAfterDelay (50, [editor = juce::Component::SafePointer<Editor> (this), attempts]
+    {
+        auto* self = editor.getComponent();
+        auto* dialog = self != nullptr ? self->infoDialog.getComponent() : nullptr;
+        if (dialog == nullptr || ! dialog->isShowing())
+            return;
+
+        // Not only until it first has it: a host may take it back once more meanwhile (jalv.gtk3
+        // does, now and then, as its own window loses the focus to the About window).
+        if (auto* peer = dialog->getPeer(); peer != nullptr && ! peer->isFocused())
+            dialog->toFront (true);
+        if (attempts > 1)
+            self->activateInfoDialog (attempts - 1);
+    });
 }

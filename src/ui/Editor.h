@@ -28,6 +28,9 @@ private:
     // Opens the About window, modal and centred on the editor. While one is open, it is
     // brought to the front instead.
     void openInfoDialog (AppState& appState);
+    // Checks every 50 ms, `attempts` times, that the About window has the keyboard, and asks
+    // for it again when it has not (see openInfoDialog).
+    void activateInfoDialog (int attempts);
 
     juce::LookAndFeel_V4 lookAndFeel;
     StylesStore styles;

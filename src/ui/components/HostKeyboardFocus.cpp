@@ -167,9 +167,11 @@ void HostKeyboardFocus::giveBack()
     previousWindow = ourWindow = 0;
 }
 
-void HostKeyboardFocus::ClickGuard::mouseDown (const juce::MouseEvent& e)
+void HostKeyboardFocus::ClickGuard::mouseUp (const juce::MouseEvent& e)
 {
-    if (activeBorrows > 0)
+    // A borrow keeps it; so does a window that the click opened (the About window: modal, and
+    // not yet mapped, so the window manager gives it the focus only after this).
+    if (activeBorrows > 0 || juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
         return;
 
     const auto ours = windowOf (*e.eventComponent);

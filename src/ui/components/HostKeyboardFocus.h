@@ -27,13 +27,14 @@ public:
 
     bool isBorrowed() const noexcept { return borrows > 0; }
 
-    // Watches every mouse press on a component and its children (add it with
-    // addMouseListener (&guard, true)): after a press outside any borrow, the keyboard goes back
-    // to the host's top-level window if our window took it.
+    // Watches every click on a component and its children (add it with
+    // addMouseListener (&guard, true)): when the button comes up outside any borrow, and the click
+    // opened no modal window, the keyboard goes back to the host's top-level window if our window
+    // took it.
     class ClickGuard final : public juce::MouseListener
     {
     public:
-        void mouseDown (const juce::MouseEvent& e) override;
+        void mouseUp (const juce::MouseEvent& e) override;
     };
 
 private:
