@@ -34,9 +34,11 @@ TALVO_DEB_PACKAGES_BUILD=(
 # Standalone's JACK tests: a JACK server with its tools (jackd, jack_lsp, jack_connect,
 # jack_iodelay; all in jackd2) and xwininfo (x11-utils) to see the application's window. The host
 # check runs the editors under a real window manager (openbox; xprop from x11-utils sees it start).
+# The end-to-end tests work the face with real pointer and key events (xdotool), take screenshots
+# (xwd, in x11-apps) and run the LV2 in Debian's LV2 host (jalv.gtk3, in jalv).
 TALVO_DEB_PACKAGES_TEST=(
     libgtest-dev libgmock-dev googletest
-    xvfb xauth fonts-dejavu-core jackd2 x11-utils openbox
+    xvfb xauth fonts-dejavu-core jackd2 x11-utils openbox xdotool x11-apps jalv
     dpkg-dev help2man lintian
     lv2-dev sordi
 )

@@ -5,7 +5,8 @@
 #   scripts/test.sh --sanitize   also the suite under ASan+UBSan, the threaded tests under TSan, and
 #                                the unit and format tests in Debug with JUCE's assertions fatal
 #                                (what CI runs)
-# The Release suite includes talvo-host-check over the built VST3 and LV2 (ctest label "host").
+# The Release suite includes talvo-host-check over the built VST3 and LV2 (ctest label "host"), and
+# ends with the end-to-end tests of the face (label "e2e"), each run three times.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -47,7 +48,10 @@ run_ctest() {
 # build/release first configured by scripts/run.sh has them off.
 configure_and_build build/release -DCMAKE_BUILD_TYPE=Release -DTALVO_BUILD_TESTS=ON -DTALVO_BUILD_PEER_BENCH=ON \
     -DTALVO_BUILD_HOST_CHECK=ON
-run_ctest build/release
+run_ctest build/release -LE e2e
+# The end-to-end tests start a display, a window manager and a JACK server of their own for each
+# scenario; three runs in a row, so that one that passes only by luck of timing shows.
+ctest --test-dir build/release -L e2e --output-on-failure --timeout 600 --repeat until-fail:3
 
 if [ "$sanitize" -eq 1 ]; then
     # The sanitizer builds carry line tables only (added by TALVO_SANITIZE): enough for their
