@@ -1,13 +1,15 @@
 #include "ui/panels/InfoButton.h"
 
+
 #include "BinaryData.h"
+#include "ui/panels/EmbeddedPictures.h"
 
 #include <utility>
 
 InfoButton::InfoButton (const StylesStore& stylesToUse, std::function<void()> onClick)
     : StyledComponent (stylesToUse),
-      normalImage (juce::ImageCache::getFromMemory (BinaryData::infoButtonImage, BinaryData::infoButtonImageSize)),
-      overImage (juce::ImageCache::getFromMemory (BinaryData::infoButtonOverImage,
+      normalImage (EmbeddedPictures::get (BinaryData::infoButtonImage, BinaryData::infoButtonImageSize)),
+      overImage (EmbeddedPictures::get (BinaryData::infoButtonOverImage,
                                                   BinaryData::infoButtonOverImageSize)),
       scale (styles.getNumber (StylesStore::uiScale))
 {

@@ -1,6 +1,7 @@
 #include "ui/panels/InfoDialogContent.h"
 
 #include "BinaryData.h"
+#include "ui/panels/EmbeddedPictures.h"
 #include "plugin/ProjectInfo.h"
 
 #include <algorithm>
@@ -81,7 +82,7 @@ InfoDialogContent::InfoDialogContent (const StylesStore& stylesToUse, juce::Audi
     addAndMakeVisible (*trademarkText);
 
     logo = std::make_unique<ExtendedImageComponent>();
-    logo->setImage (juce::ImageCache::getFromMemory (BinaryData::infoLogoImage, BinaryData::infoLogoImageSize),
+    logo->setImage (EmbeddedPictures::get (BinaryData::infoLogoImage, BinaryData::infoLogoImageSize),
                     juce::RectanglePlacement::stretchToFit);
     logo->setResamplingQuality (juce::Graphics::highResamplingQuality);
     logo->setUrl (websiteUrl);

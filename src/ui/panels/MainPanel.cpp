@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "ui/panels/EditorLayout.h"
+#include "ui/panels/EmbeddedPictures.h"
 
 #include <cmath>
 #include <utility>
@@ -11,7 +12,7 @@ namespace
 constexpr int framesPerStrip = 100;
 constexpr bool stripFramesStackedVertically = false;
 
-juce::Image embeddedImage (const char* data, int size) { return juce::ImageCache::getFromMemory (data, size); }
+juce::Image embeddedImage (const char* data, int size) { return EmbeddedPictures::get (data, size); }
 } // namespace
 
 MainPanel::MainPanel (const StylesStore& stylesToUse, AppState& appStateToUse, std::function<void()> onInfoClicked)

@@ -1,6 +1,7 @@
 #include "ui/panels/InfoButton.h"
 
 #include "BinaryData.h"
+#include "ui/panels/EmbeddedPictures.h"
 #include "ui/UiTestSupport.h"
 #include "ui/styles/StylesStore.h"
 
@@ -35,9 +36,8 @@ struct InfoButtonFixture : ::testing::Test
 TEST_F (InfoButtonFixture, ShowsTheRestingPictureAndTheOverPictureWhenHoveredOrPressed)
 {
     auto& child = imageButtonOf (button);
-    const auto normal = juce::ImageCache::getFromMemory (BinaryData::infoButtonImage, BinaryData::infoButtonImageSize);
-    const auto over = juce::ImageCache::getFromMemory (BinaryData::infoButtonOverImage,
-                                                       BinaryData::infoButtonOverImageSize);
+    const auto normal = EmbeddedPictures::get (BinaryData::infoButtonImage, BinaryData::infoButtonImageSize);
+    const auto over = EmbeddedPictures::get (BinaryData::infoButtonOverImage, BinaryData::infoButtonOverImageSize);
 
     EXPECT_EQ (button.getNumChildComponents(), 1);
     EXPECT_TRUE (child.isVisible());

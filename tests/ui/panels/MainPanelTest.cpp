@@ -2,6 +2,7 @@
 #include "plugin/ParameterIds.h"
 
 #include "BinaryData.h"
+#include "ui/panels/EmbeddedPictures.h"
 #include "plugin/AppState.h"
 #include "ui/UiTestSupport.h"
 #include "ui/components/ExtendedImageComponent.h"
@@ -147,8 +148,7 @@ TEST_F (MainPanelFixture, ChildrenAreStackedAndPlacedByTheLayoutTable)
     EXPECT_NE (dynamic_cast<LevelMeterViewer*> (&child (outputMeter)), nullptr);
     auto* backdrop = dynamic_cast<ExtendedImageComponent*> (&child (background));
     ASSERT_NE (backdrop, nullptr);
-    EXPECT_EQ (backdrop->getImage(),
-               juce::ImageCache::getFromMemory (BinaryData::backgroundImage, BinaryData::backgroundImageSize));
+    EXPECT_EQ (backdrop->getImage(), EmbeddedPictures::get (BinaryData::backgroundImage, BinaryData::backgroundImageSize));
     EXPECT_EQ (backdrop->getImagePlacement(), juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit));
     EXPECT_NE (dynamic_cast<InfoButton*> (&child (infoButton)), nullptr);
     for (const auto& knob : knobs)
