@@ -2,8 +2,12 @@
 
 #include "plugin/Processor.h"
 #include "plugin/ProjectInfo.h"
+#include "ui/components/ParameterContextMenu.h"
 #include "ui/panels/InfoDialogContent.h"
 #include "ui/styles/Stylesheet.h"
+
+#include <algorithm>
+#include <iterator>
 
 Editor::Editor (Processor& processorToEdit, AppState& appState)
     : juce::AudioProcessorEditor (processorToEdit)
@@ -20,6 +24,9 @@ Editor::Editor (Processor& processorToEdit, AppState& appState)
     setSize (width, height);
 
     addMouseListener (&clickGuard, true);
+    addMouseListener (&zoomFollower, true);
+    zoomSetting->addChangeListener (&zoomFollower);
+    applyZoom();
 }
 
 Editor::~Editor()
@@ -28,6 +35,8 @@ Editor::~Editor()
     if (infoDialog != nullptr)
         delete infoDialog.getComponent();
 
+    zoomSetting->removeChangeListener (&zoomFollower);
+    removeMouseListener (&zoomFollower);
     removeMouseListener (&clickGuard);
     setLookAndFeel (nullptr);
 }
@@ -98,4 +107,50 @@ void Editor::activateInfoDialog (int attempts)
         if (attempts > 1)
             self->activateInfoDialog (attempts - 1);
     });
+}
+
+void Editor::applyZoom()
+{
+    const int width = mainPanel->getWidth();
+    const int height = mainPanel->getHeight();
+
+    // The largest step up to the chosen one whose size fits in the screen's usable area, with
+    // room for a window's frame and title bar.
+    auto chosen = zoomSetting->getPercent();
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+    {
+        const auto area = display->userArea.reduced (0, 40);
+        while (chosen > ZoomSetting::steps.front()
+               && (juce::roundToInt (width * chosen / 100.0) > area.getWidth()
+                   || juce::roundToInt (height * chosen / 100.0) > area.getHeight()))
+            chosen = *std::prev (std::find (ZoomSetting::steps.begin(), ZoomSetting::steps.end(), chosen));
+    }
+
+    zoomPercent = chosen;
+    const auto zoom = static_cast<float> (zoomPercent) / 100.0f;
+    mainPanel->setTransform (zoomPercent == 100 ? juce::AffineTransform() : juce::AffineTransform::scale (zoom));
+    setSize (juce::roundToInt (width * zoom), juce::roundToInt (height * zoom));
+}
+
+void Editor::showZoomMenu (juce::Component& clicked)
+{
+    juce::PopupMenu items;
+    items.addSectionHeader ("Zoom");
+    for (const auto step : ZoomSetting::steps)
+        items.addItem (juce::String (step) + " %", true, step == zoomSetting->getPercent(),
+                       [setting = juce::SharedResourcePointer<ZoomSetting>(), step] { setting->setPercent (step); });
+
+    ParameterContextMenu::show (clicked, zoomMenuFocus, nullptr, items);
+}
+
+void Editor::ZoomFollower::mouseDown (const juce::MouseEvent& e)
+{
+    // On the face itself, its background picture or a meter: away from every control.
+    auto* clicked = e.eventComponent;
+    const bool onFace = clicked == editor.mainPanel.get()
+                        || (clicked != nullptr && clicked->getParentComponent() == editor.mainPanel.get()
+                            && (dynamic_cast<ExtendedImageComponent*> (clicked) != nullptr
+                                || dynamic_cast<LevelMeterViewer*> (clicked) != nullptr));
+    if (e.mods.isPopupMenu() && onFace && clicked->getParentComponent() != nullptr)
+        editor.showZoomMenu (*clicked);
 }

@@ -3,6 +3,7 @@
 #include "plugin/AppState.h"
 #include "ui/components/HostKeyboardFocus.h"
 #include "ui/panels/MainPanel.h"
+#include "ui/settings/ZoomSetting.h"
 #include "ui/styles/StylesStore.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,9 +13,15 @@
 
 class Processor;
 
-// The plug-in window: a fixed-size editor holding the main panel. It owns the look-and-feel
+// The plug-in window: an editor of fixed size holding the main panel. It owns the look-and-feel
 // and the styles that every component it shows uses, including the About window, which it
 // closes when it goes away. The processor and the application state outlive it.
+//
+// The face is shown at the user's zoom (ZoomSetting, 100 to 200 %, chosen from a right-click on
+// the face away from the controls): the main panel keeps its size and is drawn scaled, and the
+// editor's size is the face's times the zoom, each side rounded to the nearest pixel. At 100 %
+// nothing is scaled. A zoom that would not fit on the screen is stepped down until it does, the
+// choice kept. The scale a host or the desktop applies multiplies the zoom.
 class Editor : public juce::AudioProcessorEditor
 {
 public:
@@ -23,6 +30,10 @@ public:
 
     // Creates the main panel and hands it the action that opens the About window.
     void initMainPanel (AppState& appState);
+
+    // The zoom the face is shown at now, in percent (the chosen step, or a smaller one that fits
+    // on the screen).
+    int getZoomPercent() const noexcept { return zoomPercent; }
 
 private:
     // Opens the About window, modal and centred on the editor. While one is open, it is
@@ -38,6 +49,24 @@ private:
     juce::Component::SafePointer<juce::DialogWindow> infoDialog;
     // Hands the keyboard back to the host after clicks anywhere on the face.
     HostKeyboardFocus::ClickGuard clickGuard;
+
+    // Shows the face at the zoom chosen in the settings (stepped down to fit on the screen).
+    void applyZoom();
+    // The zoom menu, for a right-click on the face away from the controls.
+    void showZoomMenu (juce::Component& clicked);
+
+    struct ZoomFollower final : juce::ChangeListener, juce::MouseListener
+    {
+        explicit ZoomFollower (Editor& e) : editor (e) {}
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { editor.applyZoom(); }
+        void mouseDown (const juce::MouseEvent& e) override;
+        Editor& editor;
+    };
+
+    juce::SharedResourcePointer<ZoomSetting> zoomSetting;
+    ZoomFollower zoomFollower { *this };
+    HostKeyboardFocus zoomMenuFocus;
+    int zoomPercent = 100;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };

@@ -276,7 +276,7 @@ void Screenshot::save (const std::string& path, const Rect& area) const
 }
 
 //==============================================================================
-PrivateDesktop::PrivateDesktop()
+PrivateDesktop::PrivateDesktop (int screenWidth, int screenHeight)
 {
     char pattern[] = "/tmp/talvo-e2e.XXXXXX";
     if (mkdtemp (pattern) == nullptr)
@@ -293,7 +293,8 @@ PrivateDesktop::PrivateDesktop()
     {
         // The write end must survive exec: made without O_CLOEXEC, closed here after the start.
         server = std::make_unique<ChildProcess> (
-            std::vector<std::string> { "Xvfb", "-displayfd", fdText, "-screen", "0", "1024x768x24", "-noreset",
+            std::vector<std::string> { "Xvfb", "-displayfd", fdText, "-screen", "0",
+                                       std::to_string (screenWidth) + "x" + std::to_string (screenHeight) + "x24", "-noreset",
                                        "-nolisten", "tcp" },
             Environment {}, folder + "/xvfb.log");
     }

@@ -92,7 +92,8 @@ public:
 class PrivateDesktop
 {
 public:
-    PrivateDesktop();
+    // A screen of this size in pixels (large enough for the face at 200 % where that is tried).
+    explicit PrivateDesktop (int screenWidth = 1024, int screenHeight = 768);
     ~PrivateDesktop();
 
     const std::string& home() const noexcept { return homeFolder; }

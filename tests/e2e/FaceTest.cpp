@@ -10,6 +10,7 @@
 #include "Hosts.h"
 
 #include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
 
 #include <chrono>
 #include <cmath>
@@ -70,18 +71,26 @@ double snapped (double value, const Control& c)
     return std::clamp (c.minimum + std::round ((value - c.minimum) / c.step) * c.step, c.minimum, c.maximum);
 }
 
-enum class HostKind { standalone, jalv };
+// The Standalone at 100 %, 150 % and 200 % (on a screen large enough), and jalv.gtk3.
+enum class HostKind { standalone, standaloneAt150, standaloneAt200, jalv };
+
+int zoomOf (HostKind kind)
+{
+    return kind == HostKind::standaloneAt150 ? 150 : kind == HostKind::standaloneAt200 ? 200 : 100;
+}
 
 // One scenario on a face in a host: the steps a person takes and what they must see.
 class Face
 {
 public:
-    Face (HostKind kindToUse) : kind (kindToUse)
+    Face (HostKind kindToUse)
+        : kind (kindToUse),
+          desktop (zoomOf (kind) > 100 ? 1600 : 1024, zoomOf (kind) > 100 ? 1400 : 768)
     {
-        if (kind == HostKind::standalone)
-            host = std::make_unique<StandaloneUnderTest> (desktop, TALVO_E2E_STANDALONE);
-        else
+        if (kind == HostKind::jalv)
             host = std::make_unique<JalvUnderTest> (desktop, TALVO_E2E_LV2);
+        else
+            host = std::make_unique<StandaloneUnderTest> (desktop, TALVO_E2E_STANDALONE, zoomOf (kind));
         // The pointer starts away from the face, as a person's would.
         desktop.moveMouse (5, 5);
         settled = shot();
@@ -100,10 +109,18 @@ public:
     Screenshot settled; // the face at rest when the scenario began (or last settled)
 
     StandaloneUnderTest& standalone() { return dynamic_cast<StandaloneUnderTest&> (*host); }
+    bool isStandalone() const { return kind != HostKind::jalv; }
     JalvUnderTest& jalv() { return dynamic_cast<JalvUnderTest&> (*host); }
 
     Screenshot shot() const { return desktop.screenshot(); }
-    Rect onScreen (const Rect& faceRect) const { return faceRect.translated (host->face.x, host->face.y); }
+    // A rectangle in design pixels of the face (at 100 %) on the screen, at the face's zoom.
+    Rect onScreen (const Rect& faceRect) const
+    {
+        const auto z = host->zoom;
+        const auto at = [z] (int v) { return static_cast<int> (std::lround (v * z)); };
+        return { host->face.x + at (faceRect.x), host->face.y + at (faceRect.y), at (faceRect.right()) - at (faceRect.x),
+                 at (faceRect.bottom()) - at (faceRect.y) };
+    }
     std::vector<Rect> meterMasks() const
     {
         std::vector<Rect> masks;
@@ -391,6 +408,42 @@ const std::vector<Scenario>& scenarios()
               EXPECT_NEAR (f.jalv().steadyOutputLevel() - atDefault, 0.0, 0.05);
               f.expectKeyboardWithHost();
           } },
+        { "DragsOnTheZoomedFaceMoveByTheFacesDistance", { HostKind::standaloneAt150, HostKind::standaloneAt200 },
+          [] (Face& f)
+          {
+              // 50 screen pixels are 50 / zoom pixels of the face, which a knob counts.
+              const std::vector<const Control*> knobs { &high, &bell2k, &low, &bell500, &color, &output, &tilt };
+              for (const auto* c : knobs)
+                  f.drag (*c, 0, -50, false);
+              const auto parameters = f.standalone().quitAndReadParameters();
+              for (const auto* c : knobs)
+                  EXPECT_NEAR (parameters.at (c->parameterId),
+                               snapped (c->defaultValue + c->range() * 50.0 / f.host->zoom / pixelsForFullRange, *c), 1.0e-4)
+                      << c->parameterId;
+          } },
+        { "AZoomChosenOnTheFaceResizesTheWindowAndSticks", { HostKind::standaloneAt150 }, [] (Face& f)
+          {
+              // A right-click on the picture away from the controls: the zoom menu, "200 %" last.
+              const auto before = f.shot();
+              const auto spot = f.onScreen ({ emptyX, emptyY, 1, 1 });
+              f.desktop.moveMouse (spot.x, spot.y);
+              f.desktop.click (3);
+              Rect menu;
+              ASSERT_TRUE (waitFor ([&]
+              {
+                  menu = f.shot().differenceBox (before, f.host->face, f.meterMasks());
+                  return menu.width > 60 && menu.height > 100;
+              }, 5s, 50ms)) << "no zoom menu";
+              f.chooseItem (menu, 5, 6); // under the "Zoom" heading: 100, 125, 150, 175, 200 %
+              const bool grew = waitFor ([&]
+              {
+                  return f.desktop.windowGeometry (f.host->hostWindow).width == std::lround (faceWidth * 2.0) + 2;
+              }, 5s, 50ms);
+              EXPECT_TRUE (grew) << "the window is " << f.desktop.windowGeometry (f.host->hostWindow).width << " wide";
+              const auto settings = juce::parseXML (juce::File (f.desktop.home()).getChildFile (".config/TALVO/editor.settings"));
+              ASSERT_NE (settings, nullptr);
+              EXPECT_EQ (settings->getChildByAttribute ("name", "zoomPercent")->getIntAttribute ("val"), 200);
+          } },
         { "DoubleClickReturnsToTheDefault", { HostKind::standalone }, [] (Face& f)
           {
               f.drag (low, 0, -40, false);
@@ -464,7 +517,8 @@ std::vector<Case> cases()
 
 void PrintTo (const Case& c, std::ostream* out)
 {
-    *out << (c.host == HostKind::standalone ? "Standalone " : "jalv.gtk3 ") << c.scenario->name;
+    *out << (c.host == HostKind::jalv ? "jalv.gtk3 " : "Standalone at " + std::to_string (zoomOf (c.host)) + " % ")
+         << c.scenario->name;
 }
 
 class FaceScenario : public ::testing::TestWithParam<Case>
@@ -480,7 +534,10 @@ TEST_P (FaceScenario, AsAPersonWorksIt)
 INSTANTIATE_TEST_SUITE_P (E2e, FaceScenario, ::testing::ValuesIn (cases()),
                           [] (const ::testing::TestParamInfo<Case>& info)
                           {
-                              return std::string (info.param.host == HostKind::standalone ? "Standalone_" : "Jalv_")
-                                     + info.param.scenario->name;
+                              const auto host = info.param.host == HostKind::jalv ? std::string ("Jalv_")
+                                                : info.param.host == HostKind::standalone
+                                                    ? std::string ("Standalone_")
+                                                    : "Standalone" + std::to_string (zoomOf (info.param.host)) + "_";
+                              return host + info.param.scenario->name;
                           });
 } // namespace

@@ -26,11 +26,24 @@ std::string readAll (const std::string& path)
 } // namespace
 
 //==============================================================================
-StandaloneUnderTest::StandaloneUnderTest (const PrivateDesktop& desktopToUse, const std::string& application)
+StandaloneUnderTest::StandaloneUnderTest (const PrivateDesktop& desktopToUse, const std::string& application,
+                                          int zoomPercent)
     : desktop (desktopToUse),
       // JUCE keeps the Standalone's settings in ~/.config/TALVO.settings on Linux.
       settingsPath (desktopToUse.home() + "/.config/TALVO.settings")
 {
+    if (zoomPercent != 100)
+    {
+        // The editor's own settings, as a zoom chosen earlier left them.
+        const auto editorSettings = juce::File (desktop.home()).getChildFile (".config/TALVO/editor.settings");
+        editorSettings.getParentDirectory().createDirectory();
+        editorSettings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"zoomPercent\" val=\""
+                                        + juce::String (zoomPercent) + "\"/>\n</PROPERTIES>\n");
+    }
+    zoom = zoomPercent / 100.0;
+    const int width = static_cast<int> (std::lround (faceWidth * zoom));
+    const int height = static_cast<int> (std::lround (faceHeight * zoom));
+
     process = std::make_unique<ChildProcess> (std::vector<std::string> { application }, desktop.environment(),
                                               desktop.workFolder() + "/standalone.log");
     hostWindow = desktop.waitForWindow ("^TALVO$", 30s);
@@ -45,19 +58,26 @@ StandaloneUnderTest::StandaloneUnderTest (const PrivateDesktop& desktopToUse, co
     {
         last = window;
         window = desktop.windowGeometry (hostWindow);
-        return window.width >= faceWidth && window.height >= faceHeight && window.x == last.x && window.y == last.y
+        return window.width >= width && window.height >= height && window.x == last.x && window.y == last.y
                && window.width == last.width && window.height == last.height;
     }, 10s, 200ms);
     if (! placed)
         throw std::runtime_error ("the Standalone's window did not settle");
-    const int border = (window.width - faceWidth) / 2;
-    face = { window.x + border, window.bottom() - border - faceHeight, faceWidth, faceHeight };
+    const int border = (window.width - width) / 2;
+    face = { window.x + border, window.bottom() - border - height, width, height };
     const bool drawn = waitFor ([this]
     {
+        // The face's dark background on its left, beside the 500 Hz and LOW knobs, where the
+        // window's own title bar and notice are light.
         const auto shot = desktop.screenshot();
-        // The face's dark background, where the window's own title bar is light.
-        const auto p = shot.at (face.x + 150, face.y + 555);
-        return ((p >> 16) & 0xff) < 0x60 && ((p >> 8) & 0xff) < 0x60 && (p & 0xff) < 0x60;
+        int dark = 0;
+        for (int y = 460; y < 470; ++y)
+            for (int x = 8; x < 18; ++x)
+            {
+                const auto p = shot.at (face.x + static_cast<int> (x * zoom), face.y + static_cast<int> (y * zoom));
+                dark += (((p >> 16) & 0xff) < 0x60 && ((p >> 8) & 0xff) < 0x60 && (p & 0xff) < 0x60) ? 1 : 0;
+            }
+        return dark == 100;
     }, 10s, 100ms);
     if (! drawn)
         throw std::runtime_error ("the Standalone's face did not appear where expected");

@@ -22,8 +22,9 @@ class HostUnderTest
 public:
     virtual ~HostUnderTest() = default;
 
-    // Where the face is on the screen.
+    // Where the face is on the screen, and its zoom (the face's pixels per design pixel).
     Rect face;
+    double zoom = 1.0;
     // The host's own top-level window: the one that must have the keyboard while TALVO's menu and
     // field are closed.
     unsigned long hostWindow = 0;
@@ -32,9 +33,9 @@ public:
 class StandaloneUnderTest final : public HostUnderTest
 {
 public:
-    // Starts the application with settings that choose no audio device (so none is muted and no
-    // notice stands above the face) and waits for its window.
-    StandaloneUnderTest (const PrivateDesktop& desktop, const std::string& application);
+    // Starts the application (the face at the zoom in percent, written to the editor's settings
+    // file first) and waits for its window.
+    StandaloneUnderTest (const PrivateDesktop& desktop, const std::string& application, int zoomPercent = 100);
     ~StandaloneUnderTest() override;
 
     // Quits the application with its window's close button and reads the plug-in's parameters

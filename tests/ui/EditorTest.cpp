@@ -9,6 +9,7 @@
 #include "ui/panels/InfoDialogContent.h"
 #include "ui/panels/MainPanel.h"
 #include "ui/components/StripImageRotary.h"
+#include "ui/settings/ZoomSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -561,4 +562,111 @@ TEST_F (EmbeddedEditorFixture, TheFieldAndTheMenuBorrowTheKeyboardAndGiveItBack)
     ASSERT_TRUE (uitest::pumpMessagesUntil ([&] { return ! menuShown(); }));
     uitest::pumpPendingMessages();
     EXPECT_EQ (host->windowWithKeyboard(), host->id());
+}
+
+namespace
+{
+// The zoom the editor should show for a chosen step: the largest step up to it whose size fits
+// in the primary screen's usable area less 40 pixels above and below (window frames).
+int fittingZoom (int chosen)
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    if (display == nullptr)
+        return chosen;
+    const auto area = display->userArea.reduced (0, 40);
+    int best = 100;
+    for (const auto step : ZoomSetting::steps)
+        if (step <= chosen && std::lround (308 * step / 100.0) <= area.getWidth()
+            && std::lround (584 * step / 100.0) <= area.getHeight())
+            best = step;
+    return best;
+}
+
+struct ZoomFixture : EditorFixture
+{
+    juce::SharedResourcePointer<ZoomSetting> zoom;
+
+    ~ZoomFixture() override { zoom->setPercent (100); }
+
+    void expectZoomed (Editor& e, int percent)
+    {
+        const double z = percent / 100.0;
+        EXPECT_EQ (e.getZoomPercent(), percent);
+        // Each side of the face (308 × 584) times the zoom, rounded to the nearest pixel.
+        EXPECT_EQ (e.getWidth(), std::lround (308 * z));
+        EXPECT_EQ (e.getHeight(), std::lround (584 * z));
+        auto& face = *e.getChildComponent (0);
+        EXPECT_EQ (face.getBounds(), juce::Rectangle<int> (0, 0, 308, 584));
+        const auto t = face.getTransform();
+        EXPECT_FLOAT_EQ (t.mat00, static_cast<float> (z));
+        EXPECT_FLOAT_EQ (t.mat11, static_cast<float> (z));
+        EXPECT_FLOAT_EQ (t.mat01, 0.0f);
+        EXPECT_FLOAT_EQ (t.mat02, 0.0f);
+        if (percent == 100)
+        {
+            EXPECT_TRUE (t.isIdentity());
+        }
+        EXPECT_FALSE (e.isResizable());
+    }
+};
+} // namespace
+
+// Each step applies at once to every open editor (stepped down where it would not fit on the
+// screen), is remembered for the next editor, and 100 % is the face unscaled.
+TEST_F (ZoomFixture, EachStepSizesEveryOpenEditorAndTheNext)
+{
+    expectZoomed (*editor, 100);
+    auto second = std::make_unique<Editor> (processor, processor.getAppState());
+
+    for (const auto step : ZoomSetting::steps)
+    {
+        SCOPED_TRACE (step);
+        zoom->setPercent (step);
+        expectZoomed (*editor, fittingZoom (step));
+        expectZoomed (*second, fittingZoom (step));
+        Editor next (processor, processor.getAppState());
+        expectZoomed (next, fittingZoom (step));
+    }
+
+    // The settings file holds the choice, not the step that fitted.
+    EXPECT_EQ (zoom->getPercent(), 200);
+    second.reset();
+    uitest::pumpPendingMessages();
+}
+
+// A right-click on the face away from the controls offers the steps with the current one
+// ticked; choosing one zooms the face.
+TEST_F (ZoomFixture, ARightClickOnTheFaceOffersTheSteps)
+{
+    ASSERT_TRUE (uitest::tolerateMissingWindowManagerAtoms()) << "these tests need an X display";
+    ASSERT_TRUE (uitest::showOnDesktop (*editor, 30, 30));
+
+    uitest::WindowMouse mouse { *editor->getPeer() };
+    const juce::Point<float> background { 150.0f, 555.0f }; // below the knobs, on the picture
+    mouse.send (background, {}, {}, 1000);
+    mouse.send (background, juce::ModifierKeys::rightButtonModifier, {}, 20);
+    ASSERT_TRUE (uitest::pumpMessagesUntil ([] { return uitest::findPopupMenu() != nullptr; }));
+    mouse.send (background, {}, {}, 40);
+
+    auto* menu = uitest::findPopupMenu();
+    ASSERT_NE (menu, nullptr);
+    EXPECT_EQ (menu->getParentComponent(), &panel()); // scaled with the face
+    std::vector<juce::AccessibilityHandler*> items;
+    juce::StringArray titles;
+    for (auto* child : menu->getChildren())
+        if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && handler->getRole() == juce::AccessibilityRole::menuItem)
+        {
+            items.push_back (handler);
+            titles.add (handler->getTitle());
+        }
+    // Under a "Zoom" heading.
+    EXPECT_EQ (titles, juce::StringArray ({ "Zoom", "100 %", "125 %", "150 %", "175 %", "200 %" }));
+    ASSERT_EQ (items.size(), 6u);
+    EXPECT_TRUE (items[1]->getCurrentState().isChecked());
+    EXPECT_FALSE (items[3]->getCurrentState().isChecked());
+
+    ASSERT_TRUE (items[2]->getActions().invoke (juce::AccessibilityActionType::press));
+    ASSERT_TRUE (uitest::pumpMessagesUntil ([] { return uitest::findPopupMenu (true) == nullptr; }));
+    EXPECT_EQ (zoom->getPercent(), 125);
+    expectZoomed (*editor, fittingZoom (125));
 }

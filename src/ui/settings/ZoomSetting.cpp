@@ -1,0 +1,66 @@
+#include "ui/settings/ZoomSetting.h"
+
+#include <cstdlib>
+
+namespace
+{
+constexpr const char* zoomKey = "zoomPercent";
+
+juce::PropertiesFile::Options options()
+{
+    juce::PropertiesFile::Options result;
+    // XML, which JUCE writes to a temporary file and renames over the old one.
+    result.storageFormat = juce::PropertiesFile::storeAsXML;
+    // Written when the choice is made, never later from a timer.
+    result.millisecondsBeforeSaving = -1;
+    return result;
+}
+} // namespace
+
+ZoomSetting::ZoomSetting() : ZoomSetting (defaultFile())
+{
+}
+
+ZoomSetting::ZoomSetting (const juce::File& settingsFile) : file (settingsFile, options())
+{
+    percent = nearestStep (file.getIntValue (zoomKey, 100));
+}
+
+ZoomSetting::~ZoomSetting() = default;
+
+juce::File ZoomSetting::defaultFile()
+{
+    return juce::File ("~/.config/TALVO/editor.settings");
+}
+
+int ZoomSetting::getPercent()
+{
+    // A choice that could not be written holds in this process; otherwise the file has the word.
+    if (! unsaved)
+    {
+        file.reload();
+        percent = nearestStep (file.getIntValue (zoomKey, 100));
+    }
+    return percent;
+}
+
+void ZoomSetting::setPercent (int newPercent)
+{
+    percent = nearestStep (newPercent);
+    file.getFile().getParentDirectory().createDirectory();
+    file.setValue (zoomKey, percent);
+    unsaved = ! file.saveIfNeeded();
+    sendSynchronousChangeMessage();
+}
+
+int ZoomSetting::nearestStep (int value)
+{
+    if (value < steps.front() - 12 || value > steps.back() + 12)
+        return 100;
+
+    int best = steps.front();
+    for (const auto step : steps)
+        if (std::abs (step - value) < std::abs (best - value))
+            best = step;
+    return best;
+}
