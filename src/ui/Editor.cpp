@@ -136,8 +136,9 @@ void Editor::showZoomMenu (juce::Component& clicked)
 {
     juce::PopupMenu items;
     items.addSectionHeader ("Zoom");
+    const auto chosen = zoomSetting->getPercent();
     for (const auto step : ZoomSetting::steps)
-        items.addItem (juce::String (step) + " %", true, step == zoomSetting->getPercent(),
+        items.addItem (juce::String (step) + " %", true, step == chosen,
                        [setting = juce::SharedResourcePointer<ZoomSetting>(), step] { setting->setPercent (step); });
 
     ParameterContextMenu::show (clicked, zoomMenuFocus, nullptr, items);

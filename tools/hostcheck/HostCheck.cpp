@@ -1,5 +1,6 @@
 #include "HostCheck.h"
 #include "RealtimeMonitor.h"
+#include "TestSignal.h"
 
 #include <cmath>
 #include <cstring>
@@ -243,20 +244,10 @@ void BackgroundAudio::stop (CheckRun& run)
 
 void fillSignal (juce::AudioBuffer<float>& buffer, double rate, long long startSample, int channelCount)
 {
-    constexpr double twoPi = 6.283185307179586;
+    // The format tests' signal; only the first channelCount channels when asked.
     const int channels = channelCount < 0 ? buffer.getNumChannels() : channelCount;
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        juce::Random noise (1234 + ch * 7919 + startSample);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            const double t = double (startSample + i) / rate;
-            const double sweep = 40.0 * std::pow (400.0, std::fmod (t, 1.0));
-            const double v = 0.3 * std::sin (twoPi * 110.0 * t + ch) + 0.2 * std::sin (twoPi * 2500.0 * t)
-                             + 0.15 * std::sin (twoPi * sweep * t) + 0.02 * (noise.nextDouble() - 0.5);
-            buffer.setSample (ch, i, float (v));
-        }
-    }
+    juce::AudioBuffer<float> first (buffer.getArrayOfWritePointers(), channels, buffer.getNumSamples());
+    testsignal::fill (first, rate, startSample);
 }
 
 float peakOrNaN (const juce::AudioBuffer<float>& buffer)

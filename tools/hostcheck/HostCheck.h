@@ -155,7 +155,8 @@ private:
     std::thread thread;
 };
 
-// A deterministic test signal: tones, a sweep and a little noise, continuing from `startSample`.
+// The format tests' deterministic signal (tests/formats/TestSignal.h): tones, a sweep and a
+// little noise, continuing from `startSample`.
 void fillSignal (juce::AudioBuffer<float>& buffer, double rate, long long startSample, int channelCount = -1);
 
 // Largest absolute sample value; NaN if any sample is not finite.

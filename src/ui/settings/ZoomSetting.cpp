@@ -23,7 +23,6 @@ ZoomSetting::ZoomSetting() : ZoomSetting (defaultFile())
 
 ZoomSetting::ZoomSetting (const juce::File& settingsFile) : file (settingsFile, options())
 {
-    percent = nearestStep (file.getIntValue (zoomKey, 100));
 }
 
 ZoomSetting::~ZoomSetting() = default;
@@ -35,21 +34,17 @@ juce::File ZoomSetting::defaultFile()
 
 int ZoomSetting::getPercent()
 {
-    // A choice that could not be written holds in this process; otherwise the file has the word.
-    if (! unsaved)
-    {
-        file.reload();
-        percent = nearestStep (file.getIntValue (zoomKey, 100));
-    }
-    return percent;
+    // Reading keeps the values held when there is no file, so a choice that could not be written
+    // holds in this process.
+    file.reload();
+    return nearestStep (file.getIntValue (zoomKey, 100));
 }
 
 void ZoomSetting::setPercent (int newPercent)
 {
-    percent = nearestStep (newPercent);
     file.getFile().getParentDirectory().createDirectory();
-    file.setValue (zoomKey, percent);
-    unsaved = ! file.saveIfNeeded();
+    file.setValue (zoomKey, nearestStep (newPercent));
+    file.saveIfNeeded();
     sendSynchronousChangeMessage();
 }
 

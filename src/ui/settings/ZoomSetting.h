@@ -24,7 +24,7 @@ public:
     static juce::File defaultFile();
 
     // The chosen step, in percent, as the file holds it now (another process may have changed
-    // it), or as chosen here if that could not be written.
+    // it), or as chosen here if no file could be written.
     int getPercent();
     // Chooses a step (a value between steps goes to the nearest), writes the file and tells the
     // listeners (every open editor) at once, on this thread.
@@ -35,8 +35,6 @@ public:
 
 private:
     juce::PropertiesFile file;
-    int percent = 100;
-    bool unsaved = false; // the last choice could not be written
 
     JUCE_DECLARE_NON_COPYABLE (ZoomSetting)
 };
