@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -669,4 +670,37 @@ TEST_F (ZoomFixture, ARightClickOnTheFaceOffersTheSteps)
     ASSERT_TRUE (uitest::pumpMessagesUntil ([] { return uitest::findPopupMenu (true) == nullptr; }));
     EXPECT_EQ (zoom->getPercent(), 125);
     expectZoomed (*editor, fittingZoom (125));
+}
+
+// The face at 100 % is the face it has always been, pixel for pixel: compared with a picture
+// of it rendered before the editor could zoom (meters at silence, every control at its default).
+// TALVO_WRITE_FACE_REFERENCE=1 writes the picture anew instead.
+TEST_F (EditorFixture, AtFullSizeTheFaceIsItsReferencePicture)
+{
+    const juce::File reference (TALVO_FACE_REFERENCE_FILE);
+    const auto picture = uitest::render (*editor);
+
+    if (std::getenv ("TALVO_WRITE_FACE_REFERENCE") != nullptr)
+    {
+        reference.deleteFile();
+        juce::FileOutputStream out (reference);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (picture, out));
+        GTEST_SKIP() << "wrote " << reference.getFullPathName();
+    }
+
+    const auto expected = juce::ImageFileFormat::loadFrom (reference);
+    ASSERT_TRUE (expected.isValid()) << "no picture at " << reference.getFullPathName();
+    ASSERT_EQ (picture.getBounds(), expected.getBounds());
+
+    int differing = 0;
+    juce::Point<int> first;
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+            if (picture.getPixelAt (x, y) != expected.getPixelAt (x, y) && differing++ == 0)
+                first = { x, y };
+
+    EXPECT_EQ (differing, 0) << "first at " << first.toString() << ": "
+                             << picture.getPixelAt (first.x, first.y).toDisplayString (true) << " instead of "
+                             << expected.getPixelAt (first.x, first.y).toDisplayString (true);
 }
