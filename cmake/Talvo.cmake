@@ -149,34 +149,62 @@ function(talvo_configure_plugin_code target)
         target_link_options(${target} INTERFACE "LINKER:--exclude-libs,libexpat.a")
     endif()
 
-    # The editor's pictures, compiled in as BinaryData (drawn by tools/artwork). Code includes
-    # "BinaryData.h"; the order is the resources' fixed order, temp_binary_data_0 to _12.
-    talvo_embed_resources(${target}
-        NAMESPACE BinaryData
-        OUTPUT_DIR "${CMAKE_CURRENT_BINARY_DIR}/generated/${target}/BinaryData"
-        RESOURCES
-            backgroundImage      resources/backgroundImage.png
-            bell2kHzKnobStrip    resources/bell2kHzKnobStrip.png
-            hiShelfKnobStrip     resources/hiShelfKnobStrip.png
-            lowShelfKnobStrip    resources/lowShelfKnobStrip.png
-            bell500HzKnobStrip   resources/bell500HzKnobStrip.png
-            analogSwitchOnImage  resources/analogSwitchOnImage.png
-            analogSwitchOffImage resources/analogSwitchOffImage.png
-            colorAmountKnobStrip resources/colorAmountKnobStrip.png
-            outputGainKnobStrip  resources/outputGainKnobStrip.png
-            tiltKnobStrip        resources/tiltKnobStrip.png
-            infoButtonOverImage  resources/infoButtonOverImage.png
-            infoButtonImage      resources/infoButtonImage.png
-            infoLogoImage        resources/infoLogoImage.png)
+    # The editor's pictures, compiled in as BinaryData: the standard set from resources/ (drawn by
+    # tools/artwork and committed), and the fine set for screens with more pixels to the face's
+    # pixel, drawn by the same tool at build time. Code includes "BinaryData.h"; the order is the
+    # resources' fixed order, temp_binary_data_0 to _25. They make a library of their own, which
+    # the plug-in formats and every other consumer link after the shared code: the artwork tool
+    # links the shared code and must not depend on the pictures it draws.
+    set(_pictures ${target}_pictures)
+    add_library(${_pictures} STATIC)
+    set_target_properties(${_pictures} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    set(_names backgroundImage bell2kHzKnobStrip hiShelfKnobStrip lowShelfKnobStrip bell500HzKnobStrip
+        analogSwitchOnImage analogSwitchOffImage colorAmountKnobStrip outputGainKnobStrip tiltKnobStrip
+        infoButtonOverImage infoButtonImage infoLogoImage)
+    set(_resources "")
+    foreach(_name IN LISTS _names)
+        list(APPEND _resources ${_name} "resources/${_name}.png")
+    endforeach()
+    foreach(_name IN LISTS _names)
+        list(APPEND _resources ${_name}2x "${TALVO_FINE_PICTURES_DIR}/${_name}.png")
+    endforeach()
+    set(_outputDir "${CMAKE_CURRENT_BINARY_DIR}/generated/${target}/BinaryData")
+    talvo_embed_resources(${_pictures} NAMESPACE BinaryData OUTPUT_DIR "${_outputDir}" RESOURCES ${_resources})
+    add_dependencies(${_pictures} talvo_fine_pictures)
+    target_include_directories(${target} PUBLIC "${_outputDir}")
+    foreach(_format IN ITEMS VST3 LV2 AU Standalone)
+        if(TARGET ${target}_${_format})
+            target_link_libraries(${target}_${_format} PRIVATE ${_pictures})
+        endif()
+    endforeach()
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/EmbedResources.cmake)
+
+# The fine pictures, drawn at build time by the artwork tool (tools/artwork) with the DejaVu fonts.
+# The tool is not under test here: a sanitizer build's reports on it would only stop the build.
+set(TALVO_FINE_PICTURES_DIR "${PROJECT_BINARY_DIR}/generated/fine-pictures")
+set(_finePictures "")
+foreach(_name IN ITEMS backgroundImage bell2kHzKnobStrip hiShelfKnobStrip lowShelfKnobStrip bell500HzKnobStrip
+                       analogSwitchOnImage analogSwitchOffImage colorAmountKnobStrip outputGainKnobStrip tiltKnobStrip
+                       infoButtonOverImage infoButtonImage infoLogoImage)
+    list(APPEND _finePictures "${TALVO_FINE_PICTURES_DIR}/${_name}.png")
+endforeach()
+add_custom_command(
+    OUTPUT ${_finePictures}
+    COMMAND "${CMAKE_COMMAND}" -E env ASAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS=report_bugs=0
+            UBSAN_OPTIONS=halt_on_error=0 "$<TARGET_FILE:talvo_artwork>" --fine "${TALVO_FINE_PICTURES_DIR}"
+    DEPENDS talvo_artwork
+    COMMENT "Drawing the fine set of the editor's pictures"
+    VERBATIM)
+add_custom_target(talvo_fine_pictures DEPENDS ${_finePictures})
+
 talvo_configure_plugin_code(talvo ${TALVO_SOURCES})
 
 # Consumers other than the plug-in wrappers (tests, benchmarks, tools).
 add_library(talvo_shared INTERFACE)
 add_library(talvo::shared ALIAS talvo_shared)
-target_link_libraries(talvo_shared INTERFACE talvo)
+target_link_libraries(talvo_shared INTERFACE talvo talvo_pictures)
 target_include_directories(talvo_shared INTERFACE $<TARGET_PROPERTY:talvo,INCLUDE_DIRECTORIES>)
 target_compile_definitions(talvo_shared INTERFACE $<TARGET_PROPERTY:talvo,COMPILE_DEFINITIONS>)
 

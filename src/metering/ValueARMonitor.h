@@ -14,7 +14,9 @@
 // a smoothed value moves toward it with separate attack and release times (wall-clock
 // milliseconds), and a 33 ms timer on the message thread tells the listeners when the smoothed
 // value has moved. When no target arrives for longer than the timeout, the target falls back to
-// the rest value.
+// the rest value. At rest (value and target at the rest value) the timer looks only every
+// 100 ms, so that an idle plug-in wakes its process seldom; the first new target brings back
+// the 33 ms steps.
 //
 // setTarget() and clear() are safe on the audio thread: they allocate nothing and take only a
 // spin lock for one smoothing step. Listeners are added and removed on the message thread.
@@ -89,6 +91,7 @@ private:
     friend struct ValueARMonitorTestAccess;
 
     static constexpr int timerIntervalMs = 33;
+    static constexpr int restingIntervalMs = 100;
 
     // One smoothing step from the last step's time stamp to now. Returns the elapsed time used,
     // in milliseconds (0 when the clock has not moved forward).
@@ -137,6 +140,12 @@ private:
         }
 
         const T v = currentValue.load();
+
+        // (A release only comes near the rest value; a millionth from it is at rest.)
+        const bool resting = ! notifyPending && targetValue.load() == restValue
+                             && std::abs (static_cast<double> (v) - static_cast<double> (restValue)) <= 1.0e-6;
+        if (const auto interval = resting ? restingIntervalMs : timerIntervalMs; getTimerInterval() != interval)
+            startTimer (interval);
 
         if (! notifyPending
             && std::abs (static_cast<double> (v) - static_cast<double> (lastNotifiedValue)) <= 1.0e-12)

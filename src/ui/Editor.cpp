@@ -7,6 +7,7 @@
 #include "ui/styles/Stylesheet.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 Editor::Editor (Processor& processorToEdit, AppState& appState)
@@ -18,8 +19,12 @@ Editor::Editor (Processor& processorToEdit, AppState& appState)
 
     initMainPanel (appState);
 
+    // The zoom is known before the pictures are first chosen, so that a face opened zoomed
+    // decodes only the pictures it shows.
     const int width = styles.scaled (styles.getNumber (StylesStore::designWidth));
     const int height = styles.scaled (styles.getNumber (StylesStore::designHeight));
+    zoomPercent = fittingZoom (width, height);
+    mainPanel->setScreenScale (getScreenScale());
     mainPanel->setBounds (0, 0, width, height);
     setSize (width, height);
 
@@ -109,27 +114,68 @@ void Editor::activateInfoDialog (int attempts)
     });
 }
 
+int Editor::fittingZoom (int width, int height) const
+{
+    // The largest step up to the chosen one whose size, times the host's scale, fits in the
+    // usable area of the screen the editor is on (the main one before it is shown), with room
+    // for a window's frame and title bar.
+    auto chosen = zoomSetting->getPercent();
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = isShowing() ? displays.getDisplayForRect (getScreenBounds()) : nullptr;
+    if (display == nullptr)
+        display = displays.getPrimaryDisplay();
+    if (display == nullptr)
+        return chosen;
+
+    const auto area = display->userArea.reduced (0, 40);
+    const auto onScreen = [this] (int side, int percent)
+    { return static_cast<double> (juce::roundToInt (side * percent / 100.0)) * hostScale; };
+    while (chosen > ZoomSetting::steps.front()
+           && (onScreen (width, chosen) > area.getWidth() || onScreen (height, chosen) > area.getHeight()))
+        chosen = *std::prev (std::find (ZoomSetting::steps.begin(), ZoomSetting::steps.end(), chosen));
+    return chosen;
+}
+
 void Editor::applyZoom()
 {
     const int width = mainPanel->getWidth();
     const int height = mainPanel->getHeight();
 
-    // The largest step up to the chosen one whose size fits in the screen's usable area, with
-    // room for a window's frame and title bar.
-    auto chosen = zoomSetting->getPercent();
-    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
-    {
-        const auto area = display->userArea.reduced (0, 40);
-        while (chosen > ZoomSetting::steps.front()
-               && (juce::roundToInt (width * chosen / 100.0) > area.getWidth()
-                   || juce::roundToInt (height * chosen / 100.0) > area.getHeight()))
-            chosen = *std::prev (std::find (ZoomSetting::steps.begin(), ZoomSetting::steps.end(), chosen));
-    }
-
-    zoomPercent = chosen;
+    zoomPercent = fittingZoom (width, height);
     const auto zoom = static_cast<float> (zoomPercent) / 100.0f;
     mainPanel->setTransform (zoomPercent == 100 ? juce::AffineTransform() : juce::AffineTransform::scale (zoom));
     setSize (juce::roundToInt (width * zoom), juce::roundToInt (height * zoom));
+    mainPanel->setScreenScale (getScreenScale());
+}
+
+void Editor::setScaleFactor (float newScale)
+{
+    if (! std::isfinite (newScale) || newScale <= 0.0f)
+        return;
+
+    hostScale = newScale;
+    juce::AudioProcessorEditor::setScaleFactor (newScale);
+    applyZoom();
+}
+
+float Editor::getScreenScale() const
+{
+    float display = 1.0f;
+    if (auto* peer = getPeer())
+        display = static_cast<float> (peer->getPlatformScaleFactor());
+    else if (const auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        display = static_cast<float> (primary->scale);
+
+    return static_cast<float> (zoomPercent) / 100.0f * hostScale * display
+           * juce::Desktop::getInstance().getGlobalScaleFactor();
+}
+
+void Editor::parentHierarchyChanged()
+{
+    juce::AudioProcessorEditor::parentHierarchyChanged();
+    // On a desktop of its own now, perhaps on a display of another scale.
+    if (mainPanel != nullptr)
+        mainPanel->setScreenScale (getScreenScale());
 }
 
 void Editor::showZoomMenu (juce::Component& clicked)

@@ -21,7 +21,8 @@ class Processor;
 // the face away from the controls): the main panel keeps its size and is drawn scaled, and the
 // editor's size is the face's times the zoom, each side rounded to the nearest pixel. At 100 %
 // nothing is scaled. A zoom that would not fit on the screen is stepped down until it does, the
-// choice kept. The scale a host or the desktop applies multiplies the zoom.
+// choice kept. The scale a host or the desktop applies multiplies the zoom; the face's pictures
+// follow the product, the screen pixels to the face's pixel.
 class Editor : public juce::AudioProcessorEditor
 {
 public:
@@ -34,6 +35,16 @@ public:
     // The zoom the face is shown at now, in percent (the chosen step, or a smaller one that fits
     // on the screen).
     int getZoomPercent() const noexcept { return zoomPercent; }
+
+    // The scale a host asks for (VST3's content scale, LV2's scale factor): the editor is drawn
+    // that much larger, on top of the zoom.
+    void setScaleFactor (float newScale) override;
+
+    // Screen pixels to the face's pixel, as far as the editor knows them: the zoom, the host's
+    // scale and the scale of the display it is on.
+    float getScreenScale() const;
+
+    void parentHierarchyChanged() override;
 
 private:
     // Opens the About window, modal and centred on the editor. While one is open, it is
@@ -52,6 +63,8 @@ private:
 
     // Shows the face at the zoom chosen in the settings (stepped down to fit on the screen).
     void applyZoom();
+    // The chosen zoom, stepped down until the face (width x height) fits on the screen.
+    int fittingZoom (int width, int height) const;
     // The zoom menu, for a right-click on the face away from the controls.
     void showZoomMenu (juce::Component& clicked);
 
@@ -67,6 +80,7 @@ private:
     ZoomFollower zoomFollower { *this };
     HostKeyboardFocus zoomMenuFocus;
     int zoomPercent = 100;
+    float hostScale = 1.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Editor)
 };

@@ -1,4 +1,5 @@
 #include "ui/Editor.h"
+#include "BinaryData.h"
 #include "plugin/ParameterIds.h"
 
 #include "plugin/Processor.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -703,4 +705,122 @@ TEST_F (EditorFixture, AtFullSizeTheFaceIsItsReferencePicture)
     EXPECT_EQ (differing, 0) << "first at " << first.toString() << ": "
                              << picture.getPixelAt (first.x, first.y).toDisplayString (true) << " instead of "
                              << expected.getPixelAt (first.x, first.y).toDisplayString (true);
+}
+
+namespace
+{
+// Mean difference per channel (0-255) between two pictures of one size, premultiplied.
+double meanDifference (const juce::Image& a, const juce::Image& b)
+{
+    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly), pb (b, juce::Image::BitmapData::readOnly);
+    double sum = 0.0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = pa.getPixelColour (x, y).getPixelARGB(), q = pb.getPixelColour (x, y).getPixelARGB();
+            sum += std::abs (p.getAlpha() - q.getAlpha()) + std::abs (p.getRed() - q.getRed())
+                   + std::abs (p.getGreen() - q.getGreen()) + std::abs (p.getBlue() - q.getBlue());
+        }
+    return sum / (4.0 * a.getWidth() * a.getHeight());
+}
+
+juce::Image frameOf (const juce::Image& strip, int index)
+{
+    const int size = strip.getHeight();
+    return strip.getClippedImage ({ index * size, 0, size, size }).createCopy();
+}
+} // namespace
+
+// The pictures follow the screen pixels to the face's pixel, the zoom times the host's scale:
+// pixel on pixel at one, the standard set drawn scaled up to 1.75, the fine set beyond.
+TEST_F (ZoomFixture, ThePicturesFollowTheZoomTimesTheHostsScale)
+{
+    auto& face = dynamic_cast<MainPanel&> (panel());
+    auto& knob = dynamic_cast<StripImageRotary&> (panelChild (4));
+    auto& backdrop = dynamic_cast<ExtendedImageComponent&> (panelChild (2));
+
+    struct Case
+    {
+        int zoom;
+        float hostScale;
+        int stripWidth;            // the knob's strip: 100 frames
+        juce::Rectangle<int> backgroundSize;
+    };
+    const Case cases[] = {
+        { 100, 1.0f, 100 * 80, { 308, 584 } },       // prepared at the knob's and the face's size
+        { 125, 1.0f, 14500, { 540, 1024 } },         // the standard set
+        { 175, 1.0f, 14500, { 540, 1024 } },
+        { 100, 1.5f, 14500, { 540, 1024 } },
+        { 100, 2.0f, 16000, { 616, 1168 } },         // the fine set
+        { 125, 1.5f, 16000, { 616, 1168 } },
+        { 100, 1.0f, 100 * 80, { 308, 584 } },       // and back
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.zoom) + " % at host scale " + juce::String (c.hostScale));
+        editor->setScaleFactor (c.hostScale);
+        zoom->setPercent (c.zoom);
+        ASSERT_EQ (editor->getZoomPercent(), c.zoom) << "the screen is too small for this case";
+        EXPECT_FLOAT_EQ (editor->getTransform().getDeterminant(), c.hostScale * c.hostScale);
+        EXPECT_NEAR (face.getScreenScale(), c.zoom / 100.0f * c.hostScale, 1.0e-4f);
+        EXPECT_EQ (knob.getStripImage().getWidth(), c.stripWidth);
+        EXPECT_EQ (backdrop.getImage().getBounds(), c.backgroundSize);
+    }
+}
+
+// A scale the panel was not told about (a snapshot, a host's that never reached the editor)
+// shows at its first paint; the pictures for it follow.
+TEST_F (ZoomFixture, APaintAtAnotherScaleBringsThePicturesForIt)
+{
+    auto& face = dynamic_cast<MainPanel&> (panel());
+    auto& knob = dynamic_cast<StripImageRotary&> (panelChild (4));
+    ASSERT_EQ (knob.getStripImage().getWidth(), 100 * 80);
+
+    face.createComponentSnapshot (face.getLocalBounds(), true, 2.0f);
+    uitest::pumpPendingMessages();
+    EXPECT_NEAR (face.getScreenScale(), 2.0f, 1.0e-4f);
+    EXPECT_EQ (knob.getStripImage().getWidth(), 16000);
+}
+
+// A knob on a plain screen at 200 % is the artwork tool's knob drawn at that size (its fine
+// set, 160-pixel frames), within a mean of 1 level per channel; today's knob, as drawn at
+// 100 % and scaled up 2x bilinearly, is not.
+TEST_F (ZoomFixture, AKnobAt200PercentIsTheArtworkDrawnAtThatSize)
+{
+    const auto& placed = EditorLayout::knobs[6]; // tilt
+    auto& knob = dynamic_cast<StripImageRotary&> (panelChild (4 + 6));
+    setParameter (placed.parameter, 0.7f);
+    auto* slider = dynamic_cast<juce::Slider*> (knob.getChildComponent (0));
+    ASSERT_NE (slider, nullptr);
+    const auto index = static_cast<int> (std::lround (99.0 * slider->valueToProportionOfLength (slider->getValue())));
+
+    // Today's knob, at 100 %.
+    const auto atFullSize = knob.createComponentSnapshot (knob.getLocalBounds(), true, 1.0f);
+    ASSERT_EQ (atFullSize.getBounds(), juce::Rectangle<int> (80, 80));
+
+    // The host's 2x stands for the zoom here (the test screen may be too small for 200 %): the
+    // same screen pixels to the face's pixel.
+    editor->setScaleFactor (2.0f);
+    const auto at200 = knob.createComponentSnapshot (knob.getLocalBounds(), true, 2.0f);
+    ASSERT_EQ (at200.getBounds(), juce::Rectangle<int> (160, 160));
+
+    int size = 0;
+    const auto* data = BinaryData::getNamedResource ((juce::String (placed.resourceName) + "2x").toRawUTF8(), size);
+    ASSERT_NE (data, nullptr);
+    const auto artwork = frameOf (juce::ImageFileFormat::loadFrom (data, static_cast<size_t> (size)), index);
+    ASSERT_EQ (artwork.getBounds(), at200.getBounds());
+
+    juce::Image upscaled (juce::Image::ARGB, 160, 160, true);
+    {
+        juce::Graphics g (upscaled);
+        g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality); // bilinear
+        g.drawImage (atFullSize, juce::Rectangle<float> (160.0f, 160.0f));
+    }
+
+    const auto drawn = meanDifference (at200, artwork);
+    const auto stretched = meanDifference (upscaled, artwork);
+    EXPECT_LE (drawn, 1.0);
+    EXPECT_GT (stretched, 1.0);
+    std::cout << "mean difference from the artwork at 160 px: drawn at 200 % " << drawn << ", today's knob scaled up "
+              << stretched << "\n";
 }

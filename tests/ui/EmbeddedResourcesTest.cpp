@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace
 {
@@ -34,6 +35,20 @@ const Resource resources[] = {
     { "infoButtonOverImage", BinaryData::infoButtonOverImage, BinaryData::infoButtonOverImageSize, BinaryData::temp_binary_data_10, 31, 30 },
     { "infoButtonImage", BinaryData::infoButtonImage, BinaryData::infoButtonImageSize, BinaryData::temp_binary_data_11, 31, 30 },
     { "infoLogoImage", BinaryData::infoLogoImage, BinaryData::infoLogoImageSize, BinaryData::temp_binary_data_12, 80, 94 },
+    // The fine set, drawn by the artwork tool at build time: twice the face's resolution.
+    { "backgroundImage2x", BinaryData::backgroundImage2x, BinaryData::backgroundImage2xSize, BinaryData::temp_binary_data_13, 616, 1168 },
+    { "bell2kHzKnobStrip2x", BinaryData::bell2kHzKnobStrip2x, BinaryData::bell2kHzKnobStrip2xSize, BinaryData::temp_binary_data_14, 16000, 160 },
+    { "hiShelfKnobStrip2x", BinaryData::hiShelfKnobStrip2x, BinaryData::hiShelfKnobStrip2xSize, BinaryData::temp_binary_data_15, 16000, 160 },
+    { "lowShelfKnobStrip2x", BinaryData::lowShelfKnobStrip2x, BinaryData::lowShelfKnobStrip2xSize, BinaryData::temp_binary_data_16, 16000, 160 },
+    { "bell500HzKnobStrip2x", BinaryData::bell500HzKnobStrip2x, BinaryData::bell500HzKnobStrip2xSize, BinaryData::temp_binary_data_17, 16000, 160 },
+    { "analogSwitchOnImage2x", BinaryData::analogSwitchOnImage2x, BinaryData::analogSwitchOnImage2xSize, BinaryData::temp_binary_data_18, 137, 57 },
+    { "analogSwitchOffImage2x", BinaryData::analogSwitchOffImage2x, BinaryData::analogSwitchOffImage2xSize, BinaryData::temp_binary_data_19, 137, 57 },
+    { "colorAmountKnobStrip2x", BinaryData::colorAmountKnobStrip2x, BinaryData::colorAmountKnobStrip2xSize, BinaryData::temp_binary_data_20, 16000, 160 },
+    { "outputGainKnobStrip2x", BinaryData::outputGainKnobStrip2x, BinaryData::outputGainKnobStrip2xSize, BinaryData::temp_binary_data_21, 16000, 160 },
+    { "tiltKnobStrip2x", BinaryData::tiltKnobStrip2x, BinaryData::tiltKnobStrip2xSize, BinaryData::temp_binary_data_22, 16000, 160 },
+    { "infoButtonOverImage2x", BinaryData::infoButtonOverImage2x, BinaryData::infoButtonOverImage2xSize, BinaryData::temp_binary_data_23, 35, 34 },
+    { "infoButtonImage2x", BinaryData::infoButtonImage2x, BinaryData::infoButtonImage2xSize, BinaryData::temp_binary_data_24, 35, 34 },
+    { "infoLogoImage2x", BinaryData::infoLogoImage2x, BinaryData::infoLogoImage2xSize, BinaryData::temp_binary_data_25, 91, 107 },
 };
 
 juce::Image decode (const char* name)
@@ -86,9 +101,9 @@ double differenceCentroidX (const juce::Image::BitmapData& strip, int a, int b)
 
 TEST (EmbeddedResourcesTest, EveryPictureDecodesToItsSizeWithAlpha)
 {
-    ASSERT_EQ (BinaryData::namedResourceListSize, 13);
+    ASSERT_EQ (BinaryData::namedResourceListSize, static_cast<int> (std::size (resources)));
 
-    for (int i = 0; i < 13; ++i)
+    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
     {
         const auto& r = resources[i];
         SCOPED_TRACE (r.name);

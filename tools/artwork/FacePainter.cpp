@@ -13,15 +13,16 @@ namespace
 constexpr float cornerRadius = 12.0f;
 const juce::String minus = juce::String::charToString (static_cast<juce::juce_wchar> (0x2212));
 
-// Distance from a pixel centre to the outside of the plate's rounded outline, as coverage.
-float plateCoverage (float px, float py)
+// Distance from a pixel centre (in design units) to the outside of the plate's rounded outline,
+// as coverage of a pixel `pixelsPerUnit` to the unit.
+float plateCoverage (float px, float py, float pixelsPerUnit = 1.0f)
 {
     const auto w = static_cast<float> (Layout::backgroundWidth), h = static_cast<float> (Layout::backgroundHeight);
     const auto qx = juce::jmax (cornerRadius - px, px - (w - cornerRadius), 0.0f);
     const auto qy = juce::jmax (cornerRadius - py, py - (h - cornerRadius), 0.0f);
     if (qx <= 0.0f || qy <= 0.0f)
         return 1.0f;
-    return juce::jlimit (0.0f, 1.0f, cornerRadius - std::sqrt (qx * qx + qy * qy) + 0.5f);
+    return juce::jlimit (0.0f, 1.0f, (cornerRadius - std::sqrt (qx * qx + qy * qy)) * pixelsPerUnit + 0.5f);
 }
 
 void engravedLine (juce::Graphics& g, juce::Point<float> a, juce::Point<float> b)
@@ -40,13 +41,18 @@ juce::Point<float> polar (juce::Point<float> centre, float radius, float angle)
 }
 } // namespace
 
+FacePainter::FacePainter (int widthToUse, int heightToUse) : width (widthToUse), height (heightToUse) {}
+
 juce::Image FacePainter::createBackground() const
 {
-    juce::Image image (juce::Image::ARGB, Layout::backgroundWidth, Layout::backgroundHeight, true,
-                       juce::SoftwareImageType());
-    paintPlate (image);
+    juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    const auto sx = static_cast<float> (width) / static_cast<float> (Layout::backgroundWidth);
+    const auto sy = static_cast<float> (height) / static_cast<float> (Layout::backgroundHeight);
+    paintPlate (image, sx, sy);
     {
         juce::Graphics g (image);
+        if (width != Layout::backgroundWidth || height != Layout::backgroundHeight)
+            g.addTransform (juce::AffineTransform::scale (sx, sy));
         paintPrinting (g);
         paintMeterScales (g);
         paintKnobScales (g);
@@ -56,27 +62,28 @@ juce::Image FacePainter::createBackground() const
         for (std::size_t i = 0; i < std::size (screws); ++i)
             paintScrew (g, screws[i], screwAngles[i]);
     }
-    cutWindows (image);
+    cutWindows (image, sx, sy);
     return image;
 }
 
-void FacePainter::paintPlate (juce::Image& image)
+void FacePainter::paintPlate (juce::Image& image, float sx, float sy)
 {
-    const int w = image.getWidth(), h = image.getHeight();
+    // Computed in design units at each pixel's centre, so a larger picture is the same plate.
+    const int w = Layout::backgroundWidth, h = Layout::backgroundHeight;
     juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
 
-    for (int y = 0; y < h; ++y)
+    for (int y = 0; y < image.getHeight(); ++y)
     {
-        const auto fy = static_cast<float> (y) + 0.5f;
-        const auto uy = static_cast<std::uint32_t> (y);
+        const auto fy = (static_cast<float> (y) + 0.5f) / sy;
+        const auto uy = static_cast<std::uint32_t> (fy);
         const auto row = (hash01 (uy, 11) - 0.5f) * 0.014f;
         const auto phase1 = hash01 (uy, 12) * 400.0f;
         const auto phase2 = hash01 (uy, 13) * 400.0f;
         const auto t = fy / static_cast<float> (h);
 
-        for (int x = 0; x < w; ++x)
+        for (int x = 0; x < image.getWidth(); ++x)
         {
-            const auto fx = static_cast<float> (x) + 0.5f;
+            const auto fx = (static_cast<float> (x) + 0.5f) / sx;
             const auto streak = valueNoise (fx / 53.0f + phase1, uy * 3u + 1u) * 0.010f
                                 + valueNoise (fx / 11.0f + phase2, uy * 3u + 2u) * 0.004f;
 
@@ -90,7 +97,7 @@ void FacePainter::paintPlate (juce::Image& image)
             gr += grain;
             b += grain * 1.05f;
 
-            pixels.setPixelColour (x, y, rgb (r, gr, b, plateCoverage (fx, fy)));
+            pixels.setPixelColour (x, y, rgb (r, gr, b, plateCoverage (fx, fy, sx)));
         }
     }
 }
@@ -291,7 +298,7 @@ void FacePainter::paintScrew (juce::Graphics& g, juce::Point<float> centre, floa
     g.fillPath (slot, place);
 }
 
-void FacePainter::cutWindows (juce::Image& image)
+void FacePainter::cutWindows (juce::Image& image, float sx, float sy)
 {
     juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
 
@@ -299,18 +306,21 @@ void FacePainter::cutWindows (juce::Image& image)
     for (int y = 0; y < image.getHeight(); ++y)
         for (int x = 0; x < image.getWidth(); ++x)
         {
-            const auto cover = plateCoverage (static_cast<float> (x) + 0.5f, static_cast<float> (y) + 0.5f);
+            const auto cover = plateCoverage ((static_cast<float> (x) + 0.5f) / sx, (static_cast<float> (y) + 0.5f) / sy, sx);
             if (cover < 1.0f)
                 pixels.setPixelColour (x, y, pixels.getPixelColour (x, y).withMultipliedAlpha (cover));
         }
 
     // Meter windows: clear, with a little shade from the bezel at the top and left edges.
+    const auto pixel = [] (int unit, float scale) { return juce::roundToInt (static_cast<float> (unit) * scale); };
     for (const auto& window : { Layout::inputWindow, Layout::outputWindow })
-        for (int y = window.getY(); y < window.getBottom(); ++y)
-            for (int x = window.getX(); x < window.getRight(); ++x)
+        for (int y = pixel (window.getY(), sy); y < pixel (window.getBottom(), sy); ++y)
+            for (int x = pixel (window.getX(), sx); x < pixel (window.getRight(), sx); ++x)
             {
-                const auto fromTop = static_cast<float> (y - window.getY());
-                const auto fromLeft = static_cast<float> (x - window.getX());
+                // Distances in design units, from the pixel's centre less half a unit (so the
+                // design's own pixels measure whole units).
+                const auto fromTop = (static_cast<float> (y) + 0.5f) / sy - 0.5f - static_cast<float> (window.getY());
+                const auto fromLeft = (static_cast<float> (x) + 0.5f) / sx - 0.5f - static_cast<float> (window.getX());
                 const auto shade = juce::jmax (0.55f * (1.0f - fromTop / 4.0f), 0.35f * (1.0f - fromLeft / 3.0f), 0.0f);
                 pixels.setPixelColour (x, y, juce::Colours::black.withAlpha (shade));
             }

@@ -31,8 +31,12 @@ struct Premul
 constexpr float collarInner = 39.5f;
 constexpr float capRadius = 36.8f;
 
-// Coverage of a disc edge for a pixel centre at distance d from the centre.
-float coverage (float radius, float d) { return juce::jlimit (0.0f, 1.0f, radius - d + 0.5f); }
+// Coverage of a disc edge for a pixel centre at distance d from the centre (both in frame units
+// of the 145-pixel frame), for pixels `pixelsPerUnit` to the unit.
+float coverage (float radius, float d, float pixelsPerUnit)
+{
+    return juce::jlimit (0.0f, 1.0f, (radius - d) * pixelsPerUnit + 0.5f);
+}
 
 juce::Colour accentColour (Layout::Accent accent)
 {
@@ -47,11 +51,17 @@ juce::Colour accentColour (Layout::Accent accent)
 }
 } // namespace
 
-KnobPainter::KnobPainter (Layout::Accent accentToUse) : accent (accentToUse), body (createBody()) {}
+KnobPainter::KnobPainter (Layout::Accent accentToUse, int frameSizeToUse)
+    : accent (accentToUse),
+      frameSize (frameSizeToUse),
+      pixelsPerUnit (static_cast<float> (frameSizeToUse) / static_cast<float> (Layout::stripFrameSize)),
+      body (createBody())
+{
+}
 
 juce::Image KnobPainter::createBody() const
 {
-    const int size = Layout::stripFrameSize;
+    const int size = frameSize;
     juce::Image image (juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
     juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
 
@@ -63,8 +73,8 @@ juce::Image KnobPainter::createBody() const
     {
         for (int x = 0; x < size; ++x)
         {
-            const auto dx = static_cast<float> (x) + 0.5f - centre;
-            const auto dy = static_cast<float> (y) + 0.5f - centre;
+            const auto dx = (static_cast<float> (x) + 0.5f) / pixelsPerUnit - centre;
+            const auto dy = (static_cast<float> (y) + 0.5f) / pixelsPerUnit - centre;
             const auto d = std::sqrt (dx * dx + dy * dy);
             const auto nx = d > 0.0f ? dx / d : 0.0f;
             const auto ny = d > 0.0f ? dy / d : 0.0f;
@@ -88,14 +98,14 @@ juce::Image KnobPainter::createBody() const
                 const auto rimLight = smoothStep (44.5f, 46.6f, d) * (0.5f + 0.5f * lambert);
                 auto v = 0.145f + 0.085f * lambert + 0.028f * ridges * smoothStep (38.0f, 42.0f, d) + 0.16f * rimLight;
                 v *= 1.0f - 0.35f * smoothStep (45.8f, 47.3f, d) * (0.5f - 0.5f * lambert);
-                p.over (v * 1.0f, v * 1.01f, v * 1.05f, coverage (skirtRadius, d));
+                p.over (v * 1.0f, v * 1.01f, v * 1.05f, coverage (skirtRadius, d, pixelsPerUnit));
             }
 
             // Groove between collar and cap.
             if (d < collarInner + 0.5f)
             {
                 const auto v = 0.05f + 0.03f * lambert;
-                p.over (v, v, v, coverage (collarInner, d));
+                p.over (v, v, v, coverage (collarInner, d, pixelsPerUnit));
             }
 
             // Cap: spun metal with a two-lobed sheen, a bevelled edge and fine turning rings.
@@ -113,7 +123,7 @@ juce::Image KnobPainter::createBody() const
                     v = 0.60f + 0.07f * vertical + 0.24f * sheen + 0.03f * rings + 0.22f * bevel * lambert;
 
                 v -= 0.05f * bevel * (1.0f - std::abs (lambert));
-                p.over (v * 0.995f, v, v * 1.02f, coverage (capRadius, d));
+                p.over (v * 0.995f, v, v * 1.02f, coverage (capRadius, d, pixelsPerUnit));
 
                 // Centre insert in the group's colour.
                 const auto insert = 5.2f;
@@ -121,7 +131,7 @@ juce::Image KnobPainter::createBody() const
                 {
                     const auto shade = 0.78f + 0.30f * (-dy / insert) * 0.5f;
                     p.over (tint.getFloatRed() * shade, tint.getFloatGreen() * shade, tint.getFloatBlue() * shade,
-                            coverage (insert, d));
+                            coverage (insert, d, pixelsPerUnit));
                 }
             }
 
@@ -135,6 +145,9 @@ void KnobPainter::drawPointer (juce::Graphics& g, float proportion) const
 {
     const auto angle = Layout::angleForProportion (proportion);
     const auto turn = juce::AffineTransform::rotation (angle).translated (centre, centre);
+    // Frame units to pixels, for a frame larger than the design's.
+    const auto inPixels = [this] (const juce::AffineTransform& t)
+    { return frameSize == Layout::stripFrameSize ? t : t.scaled (pixelsPerUnit); };
     const bool darkCap = accent == Layout::Accent::output;
 
     // Engraved line on the cap.
@@ -145,16 +158,16 @@ void KnobPainter::drawPointer (juce::Graphics& g, float proportion) const
         if (darkCap)
         {
             g.setColour (juce::Colours::black.withAlpha (0.6f));
-            g.fillPath (line, juce::AffineTransform::translation (0.0f, 0.8f).followedBy (turn));
+            g.fillPath (line, inPixels (juce::AffineTransform::translation (0.0f, 0.8f).followedBy (turn)));
             g.setColour (Palette::warmWhite);
         }
         else
         {
             g.setColour (juce::Colours::white.withAlpha (0.5f));
-            g.fillPath (line, turn.translated (0.4f, 1.0f));
+            g.fillPath (line, inPixels (turn.translated (0.4f, 1.0f)));
             g.setColour (juce::Colour (0xff141518));
         }
-        g.fillPath (line, turn);
+        g.fillPath (line, inPixels (turn));
     }
 
     // Coloured index on the collar.
@@ -163,13 +176,13 @@ void KnobPainter::drawPointer (juce::Graphics& g, float proportion) const
         juce::Path mark;
         mark.addRoundedRectangle (-width * 0.5f, -outer, width, outer - inner, 1.2f);
         g.setColour (accentColour (accent));
-        g.fillPath (mark, turn);
+        g.fillPath (mark, inPixels (turn));
     }
 }
 
 juce::Image KnobPainter::createFrame (float proportion) const
 {
-    const int size = Layout::stripFrameSize;
+    const int size = frameSize;
     juce::Image frame (juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
     juce::Graphics g (frame);
     g.drawImageAt (body, 0, 0);
@@ -179,7 +192,7 @@ juce::Image KnobPainter::createFrame (float proportion) const
 
 juce::Image KnobPainter::createStrip() const
 {
-    const int size = Layout::stripFrameSize;
+    const int size = frameSize;
     juce::Image strip (juce::Image::ARGB, size * Layout::stripFrames, size, true, juce::SoftwareImageType());
     juce::Graphics g (strip);
 

@@ -19,6 +19,15 @@ constexpr int stripFrameSize = 145;
 constexpr int stripFrames = 100;
 constexpr float uiScale = 0.57f;
 
+// The fine set, for screens that show the face at more than one pixel to the face's pixel: each
+// picture drawn at twice the face's size (the background 2 x 308 x 584, a knob frame twice
+// the knob's 80-pixel box), so that at 200 % on a plain screen it lies pixel on pixel.
+constexpr float fineScale = 2.0f * uiScale;
+constexpr int fineBackgroundWidth = 2 * static_cast<int> (backgroundWidth * uiScale + 0.5f);
+constexpr int fineBackgroundHeight = 2 * static_cast<int> (backgroundHeight * uiScale + 0.5f);
+constexpr int fineStripFrameSize = 2 * static_cast<int> (140 * uiScale + 0.5f);
+static_assert (fineBackgroundWidth == 616 && fineBackgroundHeight == 1168 && fineStripFrameSize == 160);
+
 // Rotary arc of every knob, clockwise from straight up, in degrees.
 constexpr float arcStartDegrees = -150.0f;
 constexpr float arcEndDegrees = 150.0f;

@@ -2,6 +2,8 @@
 // preview of the assembled face.
 //
 //   talvo_artwork <resources folder> [<preview folder>] [--fonts <folder>]
+//   talvo_artwork --fine <folder> [--fonts <folder>]       the same pictures, twice the face's
+//                                                          resolution (built with the plug-in)
 //   talvo_artwork --icon <file.png> [--fonts <folder>]     the application's 256 x 256 icon
 //
 // The output depends only on this code and the DejaVu font files, so running it again
@@ -133,9 +135,12 @@ int main (int argc, char** argv)
     }
 
     const auto iconAt = args.indexOf ("--icon");
-    if (iconAt >= 0 ? (args.size() != 2 || iconAt != 0) : (args.isEmpty() || args.size() > 2))
+    const auto fineAt = args.indexOf ("--fine");
+    const auto optionAt = juce::jmax (iconAt, fineAt);
+    if (optionAt >= 0 ? (args.size() != 2 || optionAt != 0) : (args.isEmpty() || args.size() > 2))
     {
         std::cerr << "usage: talvo_artwork <resources folder> [<preview folder>] [--fonts <folder>]\n"
+                     "       talvo_artwork --fine <folder> [--fonts <folder>]\n"
                      "       talvo_artwork --icon <file.png> [--fonts <folder>]\n";
         return 2;
     }
@@ -161,17 +166,25 @@ int main (int argc, char** argv)
         return 0;
     }
 
+    const bool fine = fineAt == 0;
+    const auto partsScale = fine ? Layout::fineScale : 1.0f;
     std::map<juce::String, juce::Image> pictures;
-    pictures["backgroundImage"] = FacePainter().createBackground();
+    pictures["backgroundImage"] = fine ? FacePainter (Layout::fineBackgroundWidth, Layout::fineBackgroundHeight).createBackground()
+                                       : FacePainter().createBackground();
+    std::map<Layout::Accent, juce::Image> strips; // knobs of one accent look the same
     for (const auto& knob : Layout::knobs())
-        pictures[knob.resourceName] = KnobPainter (knob.accent).createStrip();
-    pictures["analogSwitchOnImage"] = PartsPainter::createSwitch (true);
-    pictures["analogSwitchOffImage"] = PartsPainter::createSwitch (false);
-    pictures["infoButtonOverImage"] = PartsPainter::createInfoButton (true);
-    pictures["infoButtonImage"] = PartsPainter::createInfoButton (false);
-    pictures["infoLogoImage"] = PartsPainter::createLogo();
+    {
+        if (strips.count (knob.accent) == 0)
+            strips[knob.accent] = KnobPainter (knob.accent, fine ? Layout::fineStripFrameSize : Layout::stripFrameSize).createStrip();
+        pictures[knob.resourceName] = strips[knob.accent];
+    }
+    pictures["analogSwitchOnImage"] = PartsPainter::createSwitch (true, partsScale);
+    pictures["analogSwitchOffImage"] = PartsPainter::createSwitch (false, partsScale);
+    pictures["infoButtonOverImage"] = PartsPainter::createInfoButton (true, partsScale);
+    pictures["infoButtonImage"] = PartsPainter::createInfoButton (false, partsScale);
+    pictures["infoLogoImage"] = PartsPainter::createLogo (partsScale);
 
-    const auto outFolder = juce::File::getCurrentWorkingDirectory().getChildFile (args[0]);
+    const auto outFolder = juce::File::getCurrentWorkingDirectory().getChildFile (args[fine ? 1 : 0]);
     if (! outFolder.createDirectory())
     {
         std::cerr << "cannot create " << outFolder.getFullPathName() << "\n";
@@ -190,7 +203,7 @@ int main (int argc, char** argv)
                   << file.getSize() << " bytes\n";
     }
 
-    if (args.size() == 2)
+    if (args.size() == 2 && ! fine)
     {
         const auto previewFolder = juce::File::getCurrentWorkingDirectory().getChildFile (args[1]);
         if (! previewFolder.createDirectory())

@@ -8,13 +8,25 @@ using namespace ArtworkKit;
 
 namespace
 {
-juce::Image blank (int w, int h) { return juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType()); }
+juce::Image blank (int w, int h, float scale = 1.0f)
+{
+    return juce::Image (juce::Image::ARGB, juce::roundToInt (static_cast<float> (w) * scale),
+                        juce::roundToInt (static_cast<float> (h) * scale), true, juce::SoftwareImageType());
+}
+
+// Drawing in the design's pixels on a picture `scale` times as fine.
+void designUnits (juce::Graphics& g, float scale)
+{
+    if (scale != 1.0f)
+        g.addTransform (juce::AffineTransform::scale (scale));
+}
 } // namespace
 
-juce::Image PartsPainter::createSwitch (bool on)
+juce::Image PartsPainter::createSwitch (bool on, float scale)
 {
-    auto image = blank (120, 50);
+    auto image = blank (120, 50, scale);
     juce::Graphics g (image);
+    designUnits (g, scale);
 
     // Housing.
     const auto housing = juce::Rectangle<float> (1.0f, 1.0f, 118.0f, 48.0f);
@@ -79,10 +91,11 @@ juce::Image PartsPainter::createSwitch (bool on)
     return image;
 }
 
-juce::Image PartsPainter::createInfoButton (bool highlighted)
+juce::Image PartsPainter::createInfoButton (bool highlighted, float scale)
 {
-    auto image = blank (31, 30);
+    auto image = blank (31, 30, scale);
     juce::Graphics g (image);
+    designUnits (g, scale);
 
     const auto circle = juce::Rectangle<float> (26.0f, 26.0f).withCentre ({ 15.5f, 15.0f });
     g.setColour (juce::Colours::black.withAlpha (0.55f));
@@ -133,10 +146,11 @@ void PartsPainter::drawEmblem (juce::Graphics& g, juce::Point<float> c)
     g.fillPath (index, juce::AffineTransform::rotation (angle).translated (c));
 }
 
-juce::Image PartsPainter::createLogo()
+juce::Image PartsPainter::createLogo (float scale)
 {
-    auto image = blank (80, 94);
+    auto image = blank (80, 94, scale);
     juce::Graphics g (image);
+    designUnits (g, scale);
     drawEmblem (g, { 40.0f, 36.0f });
 
     drawText (g, "TALVO", font (Face::sansBold, 18.0f, 0.14f), 40.0f, 89.0f, juce::Justification::horizontallyCentred,

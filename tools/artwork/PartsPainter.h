@@ -8,9 +8,10 @@
 class PartsPainter
 {
 public:
-    static juce::Image createSwitch (bool on);
-    static juce::Image createInfoButton (bool highlighted);
-    static juce::Image createLogo();
+    // At the design's size, or `scale` times as fine.
+    static juce::Image createSwitch (bool on, float scale = 1.0f);
+    static juce::Image createInfoButton (bool highlighted, float scale = 1.0f);
+    static juce::Image createLogo (float scale = 1.0f);
     static juce::Image createAppIcon();
 
 private:

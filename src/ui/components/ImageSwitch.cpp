@@ -101,6 +101,13 @@ void ImageSwitch::paint (juce::Graphics&)
 {
 }
 
+void ImageSwitch::setImages (juce::Image imageWhenOn, juce::Image imageWhenOff)
+{
+    onImage = std::move (imageWhenOn);
+    offImage = std::move (imageWhenOff);
+    repaint();
+}
+
 void ImageSwitch::resized()
 {
     button->setBounds (0, 0, getWidth(), getHeight());

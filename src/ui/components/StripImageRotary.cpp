@@ -98,6 +98,12 @@ void StripImageRotary::paint (juce::Graphics&)
 {
 }
 
+void StripImageRotary::setStripImage (juce::Image newStrip)
+{
+    stripImage = std::move (newStrip);
+    repaint();
+}
+
 void StripImageRotary::resized()
 {
     slider->setBounds (0, 0, getWidth(), getHeight());

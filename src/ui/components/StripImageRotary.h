@@ -44,6 +44,11 @@ public:
     void resized() override;
     void parentHierarchyChanged() override;
 
+    // Draws from another strip of the same frames from now on (a finer one, or one prepared for
+    // the knob's size).
+    void setStripImage (juce::Image newStrip);
+    const juce::Image& getStripImage() const noexcept { return stripImage; }
+
     // Opens the field for typing the value beside the knob, holding the current value.
     void openValueEntry();
     // Applies a typed value, clamped to the range, as one change gesture. Returns false, and

@@ -37,6 +37,18 @@ InfoButton::InfoButton (const StylesStore& stylesToUse, std::function<void()> on
     addAndMakeVisible (imageButton);
 }
 
+void InfoButton::usePictures (EmbeddedPictures::Set set)
+{
+    const auto normal = set == EmbeddedPictures::Set::standard ? normalImage : EmbeddedPictures::get ("infoButtonImage", set);
+    const auto over = set == EmbeddedPictures::Set::standard ? overImage : EmbeddedPictures::get ("infoButtonOverImage", set);
+    const auto noOverlay = juce::Colours::transparentBlack;
+    imageButton.setImages (false, true, true,
+                           normal, 1.0f, noOverlay,
+                           over, 1.0f, noOverlay,
+                           over, 1.0f, noOverlay,
+                           0.0f);
+}
+
 void InfoButton::paint (juce::Graphics&)
 {
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/components/StyledComponent.h"
+#include "ui/panels/EmbeddedPictures.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,7 +19,11 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
+    // The resting picture of the standard set, which the button is sized from.
     const juce::Image& getNormalImage() const noexcept { return normalImage; }
+
+    // Draws from this set of pictures from now on; the size stays.
+    void usePictures (EmbeddedPictures::Set set);
     float getScale() const noexcept { return scale; }
 
 private:

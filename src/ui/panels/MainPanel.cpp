@@ -1,6 +1,5 @@
 #include "ui/panels/MainPanel.h"
 
-#include "BinaryData.h"
 #include "ui/panels/EditorLayout.h"
 #include "ui/panels/EmbeddedPictures.h"
 
@@ -12,7 +11,13 @@ namespace
 constexpr int framesPerStrip = 100;
 constexpr bool stripFramesStackedVertically = false;
 
-juce::Image embeddedImage (const char* data, int size) { return EmbeddedPictures::get (data, size); }
+bool isOne (float scale) { return std::abs (scale - 1.0f) < 1.0e-4f; }
+
+// Whether two screen scales are served by the same pictures.
+bool samePictures (float a, float b)
+{
+    return isOne (a) == isOne (b) && EmbeddedPictures::setFor (a) == EmbeddedPictures::setFor (b);
+}
 } // namespace
 
 MainPanel::MainPanel (const StylesStore& stylesToUse, AppState& appStateToUse, std::function<void()> onInfoClicked)
@@ -31,9 +36,8 @@ MainPanel::MainPanel (const StylesStore& stylesToUse, AppState& appStateToUse, s
     outputMeter = std::make_unique<LevelMeterViewer> (styles, *appState.outputMonitor);
     addAndMakeVisible (*outputMeter);
 
+    // The pictures come with the components' sizes (applyPictures).
     background = std::make_unique<ExtendedImageComponent>();
-    background->setImage (embeddedImage (BinaryData::backgroundImage, BinaryData::backgroundImageSize),
-                          juce::RectanglePlacement::stretchToFit);
     addAndMakeVisible (*background);
 
     infoButton = std::make_unique<InfoButton> (styles, std::move (onInfoClicked));
@@ -42,27 +46,75 @@ MainPanel::MainPanel (const StylesStore& stylesToUse, AppState& appStateToUse, s
     for (size_t i = 0; i < knobs.size(); ++i)
     {
         const auto& knob = EditorLayout::knobs[i];
-        int stripSize = 0;
-        const auto* strip = BinaryData::getNamedResource (knob.resourceName, stripSize);
-        jassert (strip != nullptr);
-        knobs[i] = std::make_unique<StripImageRotary> (appState, styles, knob.parameter.getParamID(),
-                                                       embeddedImage (strip, stripSize), framesPerStrip,
-                                                       stripFramesStackedVertically);
+        knobs[i] = std::make_unique<StripImageRotary> (appState, styles, knob.parameter.getParamID(), juce::Image(),
+                                                       framesPerStrip, stripFramesStackedVertically);
         addAndMakeVisible (*knobs[i]);
     }
 
-    analogSwitch = std::make_unique<ImageSwitch> (
-        appState, styles, EditorLayout::analogSwitchParameter.getParamID(),
-        embeddedImage (BinaryData::analogSwitchOnImage, BinaryData::analogSwitchOnImageSize),
-        embeddedImage (BinaryData::analogSwitchOffImage, BinaryData::analogSwitchOffImageSize));
+    analogSwitch = std::make_unique<ImageSwitch> (appState, styles, EditorLayout::analogSwitchParameter.getParamID(),
+                                                  juce::Image(), juce::Image());
     addAndMakeVisible (*analogSwitch);
 }
 
-MainPanel::~MainPanel() = default;
+MainPanel::~MainPanel() { cancelPendingUpdate(); }
 
 void MainPanel::paint (juce::Graphics& g)
 {
     g.fillAll (styles.getColour (StylesStore::windowBackground));
+
+    // Drawn at a scale it was not told about: the pictures for it follow, once.
+    const auto painted = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (! samePictures (painted, screenScale))
+    {
+        paintedScale = painted;
+        triggerAsyncUpdate();
+    }
+}
+
+void MainPanel::handleAsyncUpdate()
+{
+    setScreenScale (paintedScale);
+    repaint();
+}
+
+void MainPanel::setScreenScale (float screenPixelsPerFacePixel)
+{
+    if (! std::isfinite (screenPixelsPerFacePixel) || screenPixelsPerFacePixel <= 0.0f)
+        return;
+
+    const bool change = ! samePictures (screenPixelsPerFacePixel, screenScale);
+    screenScale = screenPixelsPerFacePixel;
+    if (change)
+        applyPictures();
+}
+
+void MainPanel::applyPictures()
+{
+    using EmbeddedPictures::Set;
+    const auto set = EmbeddedPictures::setFor (screenScale);
+    const bool pixelOnPixel = isOne (screenScale);
+
+    // A component not yet sized gets its picture with its size.
+    if (background != nullptr && ! background->getBounds().isEmpty())
+        background->setImage (pixelOnPixel ? EmbeddedPictures::preparedForSize ("backgroundImage", 1, background->getWidth(),
+                                                                                background->getHeight())
+                                           : EmbeddedPictures::get ("backgroundImage", set),
+                              juce::RectanglePlacement::stretchToFit);
+
+    for (size_t i = 0; i < knobs.size(); ++i)
+        if (knobs[i] != nullptr && ! knobs[i]->getBounds().isEmpty())
+        {
+            const auto* name = EditorLayout::knobs[i].resourceName;
+            knobs[i]->setStripImage (pixelOnPixel ? EmbeddedPictures::preparedForSize (name, framesPerStrip, knobs[i]->getWidth(),
+                                                                                       knobs[i]->getHeight())
+                                                  : EmbeddedPictures::get (name, set));
+        }
+
+    if (analogSwitch != nullptr)
+        analogSwitch->setImages (EmbeddedPictures::get ("analogSwitchOnImage", set),
+                                 EmbeddedPictures::get ("analogSwitchOffImage", set));
+    if (infoButton != nullptr)
+        infoButton->usePictures (set);
 }
 
 void MainPanel::resized()
@@ -93,4 +145,6 @@ void MainPanel::resized()
     place (analogSwitch.get(), EditorLayout::analogSwitch);
     place (inputMeter.get(), EditorLayout::inputMeter);
     place (outputMeter.get(), EditorLayout::outputMeter);
+
+    applyPictures();
 }

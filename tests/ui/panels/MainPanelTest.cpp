@@ -148,7 +148,8 @@ TEST_F (MainPanelFixture, ChildrenAreStackedAndPlacedByTheLayoutTable)
     EXPECT_NE (dynamic_cast<LevelMeterViewer*> (&child (outputMeter)), nullptr);
     auto* backdrop = dynamic_cast<ExtendedImageComponent*> (&child (background));
     ASSERT_NE (backdrop, nullptr);
-    EXPECT_EQ (backdrop->getImage(), EmbeddedPictures::get (BinaryData::backgroundImage, BinaryData::backgroundImageSize));
+    // At one screen pixel to the face's pixel, the picture is prepared at the panel's size.
+    EXPECT_EQ (backdrop->getImage().getBounds(), panel.getLocalBounds());
     EXPECT_EQ (backdrop->getImagePlacement(), juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit));
     EXPECT_NE (dynamic_cast<InfoButton*> (&child (infoButton)), nullptr);
     for (const auto& knob : knobs)
