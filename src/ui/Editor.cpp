@@ -66,7 +66,8 @@ void Editor::openInfoDialog (AppState& appState)
         delete infoDialog.getComponent();
     }
 
-    auto content = std::make_unique<InfoDialogContent> (styles, appState.wrapperType);
+    auto content = std::make_unique<InfoDialogContent> (styles, appState.wrapperType,
+                                                        EmbeddedPictures::setFor (getScreenScale()));
     content->setLookAndFeel (&lookAndFeel);
     const auto contentWidth = content->getWidth();
     const auto contentHeight = content->getHeight();
@@ -75,7 +76,8 @@ void Editor::openInfoDialog (AppState& appState)
     options.dialogTitle = juce::String ("About ") + ProjectInfo::projectName;
     options.dialogBackgroundColour = lookAndFeel.findColour (juce::ResizableWindow::backgroundColourId);
     options.content.setOwned (content.release());
-    options.componentToCentreAround = this;
+    // The window takes its scale from this component: the face, zoomed and scaled by the host.
+    options.componentToCentreAround = mainPanel.get();
     options.escapeKeyTriggersCloseButton = true;
     options.useNativeTitleBar = true;
     options.resizable = false;

@@ -9,6 +9,7 @@
 #include "ui/panels/EditorLayout.h"
 #include "ui/panels/InfoDialogContent.h"
 #include "ui/panels/MainPanel.h"
+#include "ui/components/ExtendedImageComponent.h"
 #include "ui/components/StripImageRotary.h"
 #include "ui/settings/ZoomSetting.h"
 
@@ -739,30 +740,32 @@ TEST_F (ZoomFixture, ThePicturesFollowTheZoomTimesTheHostsScale)
     auto& knob = dynamic_cast<StripImageRotary&> (panelChild (4));
     auto& backdrop = dynamic_cast<ExtendedImageComponent&> (panelChild (2));
 
+    // On the tests' 1280 x 1024 screen (usable height less 80: 944), the face fits up to
+    // 944 / 584 = 1.62 times: the host's scale counts in the fit.
     struct Case
     {
-        int zoom;
+        int chosen, shown;
         float hostScale;
-        int stripWidth;            // the knob's strip: 100 frames
+        int stripWidth; // the knob's strip: 100 frames
         juce::Rectangle<int> backgroundSize;
     };
     const Case cases[] = {
-        { 100, 1.0f, 100 * 80, { 308, 584 } },       // prepared at the knob's and the face's size
-        { 125, 1.0f, 14500, { 540, 1024 } },         // the standard set
-        { 175, 1.0f, 14500, { 540, 1024 } },
-        { 100, 1.5f, 14500, { 540, 1024 } },
-        { 100, 2.0f, 16000, { 616, 1168 } },         // the fine set
-        { 125, 1.5f, 16000, { 616, 1168 } },
-        { 100, 1.0f, 100 * 80, { 308, 584 } },       // and back
+        { 100, 100, 1.0f, 100 * 80, { 308, 584 } }, // prepared at the knob's and the face's size
+        { 125, 125, 1.0f, 14500, { 540, 1024 } },   // the standard set
+        { 150, 150, 1.0f, 14500, { 540, 1024 } },
+        { 100, 100, 1.5f, 14500, { 540, 1024 } },
+        { 100, 100, 2.0f, 16000, { 616, 1168 } },   // the fine set
+        { 125, 100, 1.5f, 14500, { 540, 1024 } },   // 125 % would not fit at 1.5
+        { 100, 100, 1.0f, 100 * 80, { 308, 584 } }, // and back
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.zoom) + " % at host scale " + juce::String (c.hostScale));
+        SCOPED_TRACE (juce::String (c.chosen) + " % at host scale " + juce::String (c.hostScale));
         editor->setScaleFactor (c.hostScale);
-        zoom->setPercent (c.zoom);
-        ASSERT_EQ (editor->getZoomPercent(), c.zoom) << "the screen is too small for this case";
+        zoom->setPercent (c.chosen);
+        ASSERT_EQ (editor->getZoomPercent(), c.shown);
         EXPECT_FLOAT_EQ (editor->getTransform().getDeterminant(), c.hostScale * c.hostScale);
-        EXPECT_NEAR (face.getScreenScale(), c.zoom / 100.0f * c.hostScale, 1.0e-4f);
+        EXPECT_NEAR (face.getScreenScale(), c.shown / 100.0f * c.hostScale, 1.0e-4f);
         EXPECT_EQ (knob.getStripImage().getWidth(), c.stripWidth);
         EXPECT_EQ (backdrop.getImage().getBounds(), c.backgroundSize);
     }
@@ -823,4 +826,32 @@ TEST_F (ZoomFixture, AKnobAt200PercentIsTheArtworkDrawnAtThatSize)
     EXPECT_GT (stretched, 1.0);
     std::cout << "mean difference from the artwork at 160 px: drawn at 200 % " << drawn << ", today's knob scaled up "
               << stretched << "\n";
+}
+
+// The About window is drawn at the face's scale, the zoom included.
+TEST_F (AboutWindowFixture, TheAboutWindowIsZoomedWithTheFace)
+{
+    juce::SharedResourcePointer<ZoomSetting> zoom;
+    struct Restore
+    {
+        ZoomSetting& setting;
+        ~Restore() { setting.setPercent (100); }
+    } restore { *zoom };
+
+    zoom->setPercent (150);
+    ASSERT_EQ (editor->getZoomPercent(), 150) << "the screen is too small for this test";
+    auto* window = openAboutWindow();
+    ASSERT_NE (window, nullptr);
+    const auto global = juce::Desktop::getInstance().getGlobalScaleFactor();
+    EXPECT_NEAR (static_cast<juce::Component*> (window)->getDesktopScaleFactor(), 1.5f * global, 1.0e-4f);
+    ASSERT_NE (contentOf (*window), nullptr);
+    ExtendedImageComponent* logo = nullptr;
+    for (auto* child : contentOf (*window)->getChildren())
+        if (auto* image = dynamic_cast<ExtendedImageComponent*> (child))
+            logo = image;
+    ASSERT_NE (logo, nullptr);
+    EXPECT_EQ (logo->getImage().getWidth(), 80); // the standard set's logo serves 150 %
+    window->exitModalState (0);
+    delete window;
+    uitest::pumpPendingMessages();
 }

@@ -1,6 +1,5 @@
 #include "ui/panels/InfoDialogContent.h"
 
-#include "BinaryData.h"
 #include "ui/panels/EmbeddedPictures.h"
 #include "plugin/ProjectInfo.h"
 
@@ -51,7 +50,8 @@ float textBlockHeight (const juce::TextEditor& field, int lines)
 }
 } // namespace
 
-InfoDialogContent::InfoDialogContent (const StylesStore& stylesToUse, juce::AudioProcessor::WrapperType wrapperType)
+InfoDialogContent::InfoDialogContent (const StylesStore& stylesToUse, juce::AudioProcessor::WrapperType wrapperType,
+                                      EmbeddedPictures::Set pictures)
     : websiteUrl (websiteAddress),
       noticeUrl (noticeAddress),
       styles (stylesToUse)
@@ -82,7 +82,7 @@ InfoDialogContent::InfoDialogContent (const StylesStore& stylesToUse, juce::Audi
     addAndMakeVisible (*trademarkText);
 
     logo = std::make_unique<ExtendedImageComponent>();
-    logo->setImage (EmbeddedPictures::get (BinaryData::infoLogoImage, BinaryData::infoLogoImageSize),
+    logo->setImage (EmbeddedPictures::get ("infoLogoImage", pictures),
                     juce::RectanglePlacement::stretchToFit);
     logo->setResamplingQuality (juce::Graphics::highResamplingQuality);
     logo->setUrl (websiteUrl);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/components/ExtendedImageComponent.h"
+#include "ui/panels/EmbeddedPictures.h"
 #include "ui/styles/StylesStore.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -15,7 +16,9 @@
 class InfoDialogContent : public juce::Component
 {
 public:
-    InfoDialogContent (const StylesStore& stylesToUse, juce::AudioProcessor::WrapperType wrapperType);
+    // pictures: the set the logo is drawn from (the fine one for a zoomed or HiDPI window).
+    InfoDialogContent (const StylesStore& stylesToUse, juce::AudioProcessor::WrapperType wrapperType,
+                       EmbeddedPictures::Set pictures = EmbeddedPictures::Set::standard);
     ~InfoDialogContent() override;
 
     void paint (juce::Graphics& g) override;
