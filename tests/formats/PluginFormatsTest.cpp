@@ -4,6 +4,7 @@
 
 #include "PluginFormatFixture.h"
 #include "../support/ResponseCases.h"
+#include "ui/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -167,6 +168,56 @@ TEST_P (PluginFormat, EqResponsesMatchTheCookbookAtEverySampleRate)
             EXPECT_LT (worst, 0.01) << c.name << " at " << fs << " Hz";
         }
     }
+}
+
+// The scale a host sends (VST3's content scale, LV2's ui:scaleFactor, through JUCE's hosting)
+// reaches the editor after it opened and multiplies the user's zoom: the host's window takes the
+// new size. The zoom comes from the user's settings file, here in the tests' own home folder.
+TEST_P (PluginFormat, TheHostsScaleMultipliesTheZoomAfterOpening)
+{
+    const auto settings = juce::File ("~/.config/TALVO/editor.settings");
+    ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+    ASSERT_TRUE (settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                           "<PROPERTIES>\n  <VALUE name=\"zoomPercent\" val=\"125\"/>\n</PROPERTIES>\n"));
+    struct Remove
+    {
+        juce::File file;
+        ~Remove() { file.deleteFile(); }
+    } remove { settings };
+
+    ASSERT_TRUE (uitest::tolerateMissingWindowManagerAtoms()) << "this test needs an X display";
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> window (instance->createEditor());
+    ASSERT_NE (window, nullptr);
+    window->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    window->setVisible (true);
+
+    const auto settle = [&] (int width, int height)
+    {
+        for (int i = 0; i < 100 && (std::abs (window->getWidth() - width) > 1 || std::abs (window->getHeight() - height) > 1); ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    };
+
+    // 308 x 584 at 125 %, each side rounded: 385 x 730.
+    settle (385, 730);
+    EXPECT_NEAR (window->getWidth(), 385, 1);
+    EXPECT_NEAR (window->getHeight(), 730, 1);
+
+    // The host's 1.25 on top: 481.25 x 912.5 (still within the tests' 1280 x 1024 screen).
+    window->setScaleFactor (1.25f);
+    settle (481, 913);
+    EXPECT_NEAR (window->getWidth(), 481, 1);
+    EXPECT_NEAR (window->getHeight(), 913, 1);
+
+    // And back to the host's 1.
+    window->setScaleFactor (1.0f);
+    settle (385, 730);
+    EXPECT_NEAR (window->getWidth(), 385, 1);
+    EXPECT_NEAR (window->getHeight(), 730, 1);
+
+    window.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 }
 
 INSTANTIATE_TEST_SUITE_P (Bundles, PluginFormat, TALVO_BOTH_FORMATS);

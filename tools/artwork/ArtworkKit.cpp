@@ -36,6 +36,12 @@ void loadFonts (const juce::File& fontFolder)
     faces[3] = loadFace (fontFolder, "DejaVuSansCondensed-Bold.ttf");
 }
 
+void releaseFonts()
+{
+    for (auto& face : typefaces())
+        face = nullptr;
+}
+
 juce::Font font (Face face, float height, float tracking)
 {
     const auto& typeface = typefaces()[static_cast<std::size_t> (face)];

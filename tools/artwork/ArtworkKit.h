@@ -19,6 +19,8 @@ enum class Face
 
 // Loads the DejaVu fonts once; throws std::runtime_error if a font file is missing.
 void loadFonts (const juce::File& fontFolder);
+// Lets go of the fonts (before JUCE shuts down, which counts what is left as leaked).
+void releaseFonts();
 juce::Font font (Face face, float height, float tracking = 0.0f);
 
 float textWidth (const juce::Font& f, const juce::String& text);

@@ -145,6 +145,11 @@ int main (int argc, char** argv)
         return 2;
     }
 
+    struct FontsReleased
+    {
+        ~FontsReleased() { ArtworkKit::releaseFonts(); }
+    } fontsReleased;
+
     try
     {
         ArtworkKit::loadFonts (fontFolder);
