@@ -162,14 +162,16 @@ void Editor::setScaleFactor (float newScale)
 
 float Editor::getScreenScale() const
 {
-    float display = 1.0f;
+    // The desktop's scale, once: a window's peer gives the display's own scale, to which JUCE's
+    // global scale is added; a display's scale (before there is a window) has it already.
+    auto& desktop = juce::Desktop::getInstance();
+    float display = desktop.getGlobalScaleFactor();
     if (auto* peer = getPeer())
-        display = static_cast<float> (peer->getPlatformScaleFactor());
-    else if (const auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        display *= static_cast<float> (peer->getPlatformScaleFactor());
+    else if (const auto* primary = desktop.getDisplays().getPrimaryDisplay())
         display = static_cast<float> (primary->scale);
 
-    return static_cast<float> (zoomPercent) / 100.0f * hostScale * display
-           * juce::Desktop::getInstance().getGlobalScaleFactor();
+    return static_cast<float> (zoomPercent) / 100.0f * hostScale * display;
 }
 
 void Editor::parentHierarchyChanged()

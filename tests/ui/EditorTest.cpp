@@ -855,3 +855,24 @@ TEST_F (AboutWindowFixture, TheAboutWindowIsZoomedWithTheFace)
     delete window;
     uitest::pumpPendingMessages();
 }
+
+// The desktop's scale (JUCE's global scale, which a Standalone window is drawn at) multiplies the
+// zoom like a host's: a new editor at 100 % on a 2x desktop draws from the fine set, once.
+TEST_F (ZoomFixture, TheDesktopsScaleMultipliesTheZoom)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    const auto previous = desktop.getGlobalScaleFactor();
+    struct Restore
+    {
+        juce::Desktop& d;
+        float scale;
+        ~Restore() { d.setGlobalScaleFactor (scale); }
+    } restore { desktop, previous };
+
+    desktop.setGlobalScaleFactor (2.0f);
+    Editor onTwoTimes (processor, processor.getAppState());
+    EXPECT_EQ (onTwoTimes.getZoomPercent(), 100);
+    EXPECT_NEAR (onTwoTimes.getScreenScale(), 2.0f, 1.0e-4f);
+    auto& knob = dynamic_cast<StripImageRotary&> (*onTwoTimes.getChildComponent (0)->getChildComponent (4));
+    EXPECT_EQ (knob.getStripImage().getWidth(), 16000);
+}
