@@ -360,6 +360,28 @@ unsigned long PrivateDesktop::focusedWindow() const
     return std::strtoul (trimmed (out).c_str(), nullptr, 10);
 }
 
+std::vector<unsigned long> PrivateDesktop::childrenOf (unsigned long window) const
+{
+    std::string out;
+    runCommand ({ "xwininfo", "-children", "-id", std::to_string (window) }, env, &out);
+    std::vector<unsigned long> children;
+    std::istringstream lines (out);
+    bool listing = false;
+    for (std::string line; std::getline (lines, line);)
+    {
+        // "  2 children:" (or "1 child:"), then one line per child: "     0x400008 (has no name): ..."
+        if (line.find ("child") != std::string::npos && line.back() == ':')
+        {
+            listing = true;
+            continue;
+        }
+        const auto start = line.find ("0x");
+        if (listing && start != std::string::npos && line.find_first_not_of (' ') == start)
+            children.push_back (std::strtoul (line.c_str() + start, nullptr, 16));
+    }
+    return children;
+}
+
 Rect PrivateDesktop::windowGeometry (unsigned long window) const
 {
     const auto text = xdotool ({ "getwindowgeometry", "--shell", std::to_string (window) });

@@ -105,6 +105,8 @@ public:
     std::string xdotool (const std::vector<std::string>& arguments) const;
     // The window that has the keyboard (X input focus).
     unsigned long focusedWindow() const;
+    // The window's children, as the X server lists them.
+    std::vector<unsigned long> childrenOf (unsigned long window) const;
     // The window's position on the screen and size (without the window manager's frame).
     Rect windowGeometry (unsigned long window) const;
     // Waits for a visible window whose name matches the regular expression; 0 if none came.

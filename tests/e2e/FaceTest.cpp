@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -197,7 +197,19 @@ public:
     // The keyboard is with the host's own window (in the Standalone, its one window).
     void expectKeyboardWithHost()
     {
-        const bool back = waitFor ([this] { return desktop.focusedWindow() == host->hostWindow; }, 2s);
+        const auto withHost = [this]
+        {
+            const auto focused = desktop.focusedWindow();
+            if (focused == host->hostWindow)
+                return true;
+            // A GTK host (jalv.gtk3) keeps the keyboard in a small focus window of its own inside
+            // its top-level window (a child with no children), where the window manager's "take
+            // focus" message sends it. TALVO's windows lie deeper, inside the host's embedding.
+            const auto children = desktop.childrenOf (host->hostWindow);
+            return std::find (children.begin(), children.end(), focused) != children.end()
+                   && desktop.childrenOf (focused).empty();
+        };
+        const bool back = waitFor (withHost, 2s);
         EXPECT_TRUE (back) << "the X input focus is on window " << desktop.focusedWindow() << ", not the host's "
                            << host->hostWindow;
     }
