@@ -79,9 +79,9 @@ juce::Image preparedForSize (const char* name, int frames, int width, int height
     if (data == nullptr || frames < 1 || width < 1 || height < 1)
         return {};
 
-    auto hash = mix (mix (mix (hashOf (data, size), 0x70726570ull), static_cast<juce::uint64> (frames)),
-                     static_cast<juce::uint64> (width) << 32 | static_cast<juce::uint64> (height));
-    const auto key = static_cast<juce::int64> (hash);
+    const auto originalHash = hashOf (data, size);
+    const auto key = static_cast<juce::int64> (mix (mix (mix (originalHash, 0x70726570ull), static_cast<juce::uint64> (frames)),
+                                                    static_cast<juce::uint64> (width) << 32 | static_cast<juce::uint64> (height)));
 
     if (auto prepared = juce::ImageCache::getFromHashCode (key); prepared.isValid())
         return prepared;
@@ -89,7 +89,7 @@ juce::Image preparedForSize (const char* name, int frames, int width, int height
     juce::Image prepared;
     {
         // Decoded for this alone, not kept: the cache may hold it already for a zoomed face.
-        auto original = juce::ImageCache::getFromHashCode (static_cast<juce::int64> (hashOf (data, size)));
+        auto original = juce::ImageCache::getFromHashCode (static_cast<juce::int64> (originalHash));
         if (! original.isValid())
             original = juce::ImageFileFormat::loadFrom (data, static_cast<size_t> (size));
         if (! original.isValid())

@@ -1,6 +1,5 @@
 #include "ui/panels/InfoButton.h"
 
-
 #include "BinaryData.h"
 #include "ui/panels/EmbeddedPictures.h"
 
@@ -13,15 +12,8 @@ InfoButton::InfoButton (const StylesStore& stylesToUse, std::function<void()> on
                                                   BinaryData::infoButtonOverImageSize)),
       scale (styles.getNumber (StylesStore::uiScale))
 {
-    const auto noOverlay = juce::Colours::transparentBlack;
-
-    // Sized to the resting picture now; the pictures follow the button's size, keeping their
-    // proportions. An alpha threshold of 0 makes transparent pixels clickable too.
-    imageButton.setImages (true, true, true,
-                           normalImage, 1.0f, noOverlay,
-                           overImage, 1.0f, noOverlay,
-                           overImage, 1.0f, noOverlay,
-                           0.0f);
+    // The panel sizes the button from the resting picture; the pictures follow its size.
+    usePictures (EmbeddedPictures::Set::standard);
 
     imageButton.onClick = [callback = std::move (onClick)]
     {
@@ -41,6 +33,8 @@ void InfoButton::usePictures (EmbeddedPictures::Set set)
 {
     const auto normal = set == EmbeddedPictures::Set::standard ? normalImage : EmbeddedPictures::get ("infoButtonImage", set);
     const auto over = set == EmbeddedPictures::Set::standard ? overImage : EmbeddedPictures::get ("infoButtonOverImage", set);
+    // Scaled to the button's size, keeping their proportions. An alpha threshold of 0 makes
+    // transparent pixels clickable too.
     const auto noOverlay = juce::Colours::transparentBlack;
     imageButton.setImages (false, true, true,
                            normal, 1.0f, noOverlay,
