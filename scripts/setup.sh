@@ -21,14 +21,15 @@ talvo_as_root() {
 # What a minimal Debian 12 lacks, by what needs it. Debian's JUCE modules build against the
 # system's JPEG, PNG and zlib instead of the copies JUCE normally bundles, hence their headers.
 # The Standalone opens JACK's library at run time; the build needs its headers only.
-# The artwork tool draws the fine pictures at build time, with the DejaVu fonts.
+# The artwork tool draws the fine pictures at build time, with the DejaVu fonts (the condensed
+# faces are in fonts-dejavu-extra).
 TALVO_DEB_PACKAGES_BUILD=(
     build-essential cmake pkg-config git ca-certificates debian-archive-keyring
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
     libxinerama-dev libxcursor-dev libxext-dev libgl-dev
     libjpeg-dev libpng-dev zlib1g-dev
     libflac-dev libvorbis-dev libexpat1-dev libxsimd-dev
-    fonts-dejavu-core
+    fonts-dejavu-core fonts-dejavu-extra
     libbenchmark-dev
 )
 # The test suite: GoogleTest, a virtual display for the editor tests, a font for rendered text,
