@@ -1,6 +1,7 @@
 #include "BenchSupport.h"
 #include "dsp/AudioUtils.h"
 #include "support/ScalarBiquadSet.h"
+#include "support/Designs.h"
 
 #include <array>
 
@@ -17,7 +18,7 @@ std::array<Set, 3> bellSets()
     for (size_t k = 0; k < 3; ++k)
     {
         sets[k].prepare ({ bench::sampleRate, bench::blockSize, bench::channels });
-        sets[k].setCoefficients (AudioUtils::makePeak (bench::sampleRate, frequencies[k], 0.9, AudioUtils::decibelsToDesignGain (gains[k])));
+        sets[k].setCoefficients (designs::peak (bench::sampleRate, frequencies[k], 0.9, AudioUtils::decibelsToDesignGain (gains[k])));
     }
     return sets;
 }

@@ -5,7 +5,7 @@
 #include "dsp/LowShelfStep.h"
 #include "dsp/TiltStep.h"
 
-// The five filter steps at rest (argument: the parameter in dB; 0 is the bypass) and ramping.
+// The five filter steps at rest (argument: the parameter in dB; 0 is the bypass) and gliding.
 template <typename Step>
 static void FilterStep_AtRest (benchmark::State& state)
 {
@@ -24,7 +24,7 @@ static void FilterStep_Ramping (benchmark::State& state)
     bool up = false;
     bench::runBlocks (state, [&] (juce::AudioBuffer<float>& b) { step.process (b); }, [&] (juce::AudioBuffer<float>&)
     {
-        // A new target every block keeps the smoother ramping, and between two boosts the bells
+        // A new target every block keeps the smoother gliding, and between two boosts the bells
         // redesign and run all three of their sets (their most expensive case).
         up = ! up;
         db = up ? 6.0f : 2.0f;

@@ -18,7 +18,7 @@ static void GainStep_Ramping (benchmark::State& state)
     bool up = false;
     bench::runBlocks (state, [&] (juce::AudioBuffer<float>& b) { step.process (b); }, [&] (juce::AudioBuffer<float>&)
     {
-        // A new target every block keeps the smoother ramping.
+        // A new target every block keeps the smoother gliding.
         up = ! up;
         db = up ? 6.0f : -6.0f;
     });

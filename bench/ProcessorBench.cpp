@@ -1,10 +1,6 @@
 #include "BenchSupport.h"
-#include "dsp/DspPipeline.h"
-#include "dsp/SaturationStep.h"
 #include "plugin/ParameterIds.h"
 #include "plugin/Processor.h"
-
-#include "support/ScalarSaturationStage.h"
 
 #include <iostream>
 #include <sstream>
@@ -28,13 +24,13 @@ struct QuietProcessor
         p->setValueNotifyingHost (p->convertTo0to1 (plain));
     }
 
-    // With `reference` (the benchmark's argument) the processor's saturation runs the scalar code
-    // that the vectorised oversampler and shaper replaced (tests/support), so that the gain shows
-    // side by side.
     void prepare (benchmark::State& state)
     {
-        if (state.range (0) != 0)
-            processor->getPipeline().getSaturationStep().setOversampledStage (std::make_unique<ScalarSaturationStage>());
+#if TALVO_REFERENCE_BUILD
+        state.SetLabel ("scalar reference");
+#else
+        juce::ignoreUnused (state);
+#endif
         auto* previous = std::cerr.rdbuf (swallowed.rdbuf());
         processor->prepareToPlay (bench::sampleRate, bench::blockSize);
         std::cerr.rdbuf (previous);
@@ -76,7 +72,7 @@ static void Processor_Defaults (benchmark::State& state)
     p.prepare (state);
     runBlocks (state, p, [] (juce::AudioBuffer<float>&) {});
 }
-BENCHMARK (Processor_Defaults)->ArgName ("reference")->Arg (0)->Arg (1);
+BENCHMARK (Processor_Defaults);
 
 static void Processor_AllBoostedAnalogColour100 (benchmark::State& state)
 {
@@ -85,7 +81,7 @@ static void Processor_AllBoostedAnalogColour100 (benchmark::State& state)
     p.prepare (state);
     runBlocks (state, p, [] (juce::AudioBuffer<float>&) {});
 }
-BENCHMARK (Processor_AllBoostedAnalogColour100)->ArgName ("reference")->Arg (0)->Arg (1);
+BENCHMARK (Processor_AllBoostedAnalogColour100);
 
 static void Processor_AllRamping (benchmark::State& state)
 {
@@ -96,13 +92,13 @@ static void Processor_AllRamping (benchmark::State& state)
     bool up = false;
     runBlocks (state, p, [&] (juce::AudioBuffer<float>&)
     {
-        // Every parameter gets a new target each block, so every smoother keeps ramping.
+        // Every parameter gets a new target each block, so every smoother keeps gliding.
         up = ! up;
         for (auto* param : params)
             param->setValueNotifyingHost (up ? 0.9f : 0.6f);
     });
 }
-BENCHMARK (Processor_AllRamping)->ArgName ("reference")->Arg (0)->Arg (1);
+BENCHMARK (Processor_AllRamping);
 
 // The gliding row of scripts/bench.sh without a host in between: the same values, alternating
 // from one block to the next, so that what the host adds shows against this.
@@ -122,7 +118,7 @@ static void Processor_GlidingAsInTheSideBySide (benchmark::State& state)
         p.set (outputGain, second ? -3.0f : -1.0f);
     });
 }
-BENCHMARK (Processor_GlidingAsInTheSideBySide)->ArgName ("reference")->Arg (0);
+BENCHMARK (Processor_GlidingAsInTheSideBySide);
 
 // Quiet input fading towards silence: the filters' tails reach the denormal range, which must
 // not make processing slower (the audio call flushes denormals to zero). Compare with the
@@ -141,7 +137,7 @@ static void Processor_DecayingTailIntoDenormals (benchmark::State& state)
             level = 1.0e-3f;
     });
 }
-BENCHMARK (Processor_DecayingTailIntoDenormals)->ArgName ("reference")->Arg (0)->Arg (1);
+BENCHMARK (Processor_DecayingTailIntoDenormals);
 
 // Bypassed by the host (processBlockBypassed), fully engaged behind the bypass: the steps keep
 // running on the input so that leaving bypass is seamless, so this costs what processing does.
@@ -155,4 +151,4 @@ static void Processor_BypassedAllBoosted (benchmark::State& state)
                       [] (juce::AudioBuffer<float>&) {});
     reportRealTime (state);
 }
-BENCHMARK (Processor_BypassedAllBoosted)->ArgName ("reference")->Arg (0);
+BENCHMARK (Processor_BypassedAllBoosted);

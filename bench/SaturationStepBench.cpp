@@ -20,7 +20,7 @@ static void SaturationStep_Ramping (benchmark::State& state)
     bool on = false;
     bench::runBlocks (state, [&] (juce::AudioBuffer<float>& b) { step.process (b); }, [&] (juce::AudioBuffer<float>&)
     {
-        // Flipping the switch every block keeps the amount ramping (per-sample amounts, shaper
+        // Flipping the switch every block keeps the amount gliding (per-sample amounts, shaper
         // and a tone redesign in every block).
         on = ! on;
         analog = on ? 1.0f : 0.0f;

@@ -1,11 +1,12 @@
 #include "BenchSupport.h"
 #include "dsp/SaturationStep.h"
 #include "dsp/Waveshaper.h"
+#include "support/ReferenceShaper.h"
 
 #include <vector>
 
 // The shaper at amount 1 over a block's four-times oversampled stereo samples: the scalar
-// reference (SaturationStep::shape, std::tanh per sample) and the vectorised shaper with the
+// reference (std::tanh per sample, tests/support/ReferenceShaper.h) and the vectorised shaper with the
 // baseline registers and with the widest this processor has (its name is in the label).
 namespace
 {
@@ -40,10 +41,11 @@ void run (benchmark::State& state, Shape&& shape)
 
 static void Waveshaper_ScalarReference (benchmark::State& state)
 {
-    run (state, [] (float* x, size_t n)
+    const auto constants = SaturationStep::shaperConstants();
+    run (state, [&] (float* x, size_t n)
     {
         for (size_t i = 0; i < n; ++i)
-            x[i] = SaturationStep::shape (x[i], 1.0f);
+            x[i] = referenceShape (x[i], 1.0f, constants);
     });
 }
 BENCHMARK (Waveshaper_ScalarReference);
@@ -51,7 +53,7 @@ BENCHMARK (Waveshaper_ScalarReference);
 static void Waveshaper_Vectorised (benchmark::State& state)
 {
     const Waveshaper shaper (SaturationStep::shaperConstants(), state.range (0) != 0 ? Waveshaper::InstructionSet::best : Waveshaper::InstructionSet::baseline);
-    state.SetLabel (shaper.getInstructionSetName());
+    state.SetLabel (state.range (0) != 0 && Waveshaper::processorRunsAvx2() ? "AVX2" : "baseline");
     run (state, [&] (float* x, size_t n) { shaper.shapeAtRest (x, n, 1.0f); });
 }
 BENCHMARK (Waveshaper_Vectorised)->ArgName ("best")->Arg (0)->Arg (1);

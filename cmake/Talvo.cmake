@@ -51,11 +51,11 @@ endif()
 # Our own code is held to strict warnings; JUCE's sources keep their own settings.
 set(TALVO_WARNING_FLAGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wunused -Woverloaded-virtual
     -Wcast-align -Wnull-dereference -Wformat=2)
-# No fused multiply-adds either, even where a build asks for a newer processor: the vector code
-# and the scalar reference compute the same operations in the same order, and give the same samples.
-if(NOT MSVC)
-    list(APPEND TALVO_WARNING_FLAGS -ffp-contract=off)
-endif()
+# The signal processing is compiled without fused multiply-adds, even where a build asks for a
+# newer processor: its vector code and the scalar references compute the same operations in the
+# same order and give the same samples, and a block's samples come out the same whether a vector
+# loop or its scalar remainder computes them (the output does not depend on the host's block size).
+file(GLOB TALVO_EXACT_ARITHMETIC_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/dsp/*.cpp")
 
 # plugin/ProjectInfo.h carries project()'s name and version into the code.
 configure_file("${PROJECT_SOURCE_DIR}/src/plugin/ProjectInfo.h.in"
@@ -98,6 +98,9 @@ function(talvo_configure_plugin_code target)
     target_sources(${target} PRIVATE ${sources})
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS "${TALVO_WARNING_FLAGS}")
+    if(NOT MSVC)
+        set_property(SOURCE ${TALVO_EXACT_ARITHMETIC_SOURCES} APPEND PROPERTY COMPILE_OPTIONS -ffp-contract=off)
+    endif()
     # Always optimised: unoptimised, the compiler would also emit its own AVX2 copies of small inline
     # helpers shared with the rest of the code (xsimd's constants, std::numeric_limits), and the linker
     # could keep those copies for every caller. tests/dsp/CheckAvx2ObjectSymbols.cmake checks the object.

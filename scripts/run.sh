@@ -40,6 +40,8 @@ echo "== Standalone application: $artefacts/Standalone/TALVO"
 
 echo "== Benchmarks of the whole processor (48 kHz, 512-sample stereo blocks)"
 build/release/bench/talvo_bench --benchmark_filter='Processor_' --benchmark_min_time=0.2
+echo "== The same on the reference build (the saturation's scalar code)"
+build/release/bench/talvo_reference_bench --benchmark_min_time=0.2
 
 demo_dir="${TALVO_DEMO_DIR:-build/demo}"
 echo "== talvo-render demo into $demo_dir"

@@ -15,9 +15,9 @@
 // single precision moves their response by a tenth of a decibel and more. Audio in and out is
 // float. Transposed direct form II.
 //
-// Channels run two at a time, side by side in one two-double register, with the arithmetic of the
-// channel-by-channel loop it replaced (kept with the tests as the reference), so the output is the
-// same; an odd channel left over runs that loop.
+// Channels run two at a time, side by side in one two-double register, each lane with exactly the
+// operations of a plain channel-by-channel loop, in the same order; an odd channel left over runs
+// that loop. Every channel therefore gives the same samples whichever way it is run.
 class BiquadSet
 {
 public:
@@ -91,13 +91,6 @@ public:
                               Sets&... sets) noexcept
     {
         run (block, bounds, first, end, { &sets.planned[static_cast<size_t> (first)]... }, sets...);
-    }
-
-    // The normalised coefficients in use.
-    Normalised getCoefficients() const noexcept
-    {
-        const auto& lanes = coefficients.lanes;
-        return { lanes[0][0], lanes[1][0], lanes[2][0], lanes[3][0], lanes[4][0] };
     }
 
 private:

@@ -37,9 +37,6 @@ public:
     double getTailLengthSeconds() const;
     void notifyLatencyChanged (bool force);
 
-    bool isPrepared() const noexcept { return prepared; }
-    SaturationStep& getSaturationStep() noexcept { return *saturation; }
-    int getLatencySamples() const noexcept { return latencySamples; }
 
     // Length of the crossfade between processed and bypassed audio.
     static constexpr double bypassFadeSeconds = 0.01;

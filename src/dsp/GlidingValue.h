@@ -22,6 +22,9 @@
 // gliding asks this object.
 struct GlidingValue
 {
+    // 32 samples: short enough that a redesign every cell follows a 50 ms glide without an audible
+    // step (under a millisecond at 44.1 kHz and above), long enough that the redesigns cost little
+    // beside the filtering itself.
     static constexpr int cellLength = 32;
     static constexpr float glideSeconds = 0.05f;
 
@@ -35,7 +38,7 @@ struct GlidingValue
     }
 
     // The glide's length in samples at this rate: floor (glideSeconds x rate), as
-    // juce::SmoothedValue counts a ramp of that many seconds.
+    // juce::SmoothedValue counts a glide (its ramp) of that many seconds.
     static int lengthFor (double sampleRate) noexcept
     {
         return static_cast<int> (std::floor (static_cast<double> (glideSeconds) * sampleRate));
@@ -83,9 +86,6 @@ struct GlidingValue
     }
 
     bool isGliding() const noexcept { return position < length; }
-
-    // True where a new cell begins: the moment to redesign.
-    bool atCellStart() const noexcept { return position % cellLength == 0; }
 
     // Samples from here to the end of the present cell, or to the end of the glide if sooner.
     int samplesLeftInCell() const noexcept { return std::min (cellLength - position % cellLength, length - position); }

@@ -1,42 +1,16 @@
 #include "dsp/HiShelfStep.h"
 
 HiShelfStep::HiShelfStep (std::atomic<float>* parameterValue)
-    : core (parameterValue)
+    : band (parameterValue, { /* high */ true, /* frequency */ 12000.0, /* boost Q */ 1.0, /* cut Q */ 1.0 })
 {
 }
 
-void HiShelfStep::prepare (const juce::dsp::ProcessSpec& spec)
-{
-    core.prepare (
-        spec, getTailLengthSeconds(), [this, &spec]
-        {
-            mainSet.prepare (spec);
-            angle = AudioUtils::designAngle (spec.sampleRate, frequency);
-        },
-        [this] (float value, int part) { updateFilter (value, part); });
-}
+void HiShelfStep::prepare (const juce::dsp::ProcessSpec& spec) { band.prepare (spec, getTailLengthSeconds()); }
 
-void HiShelfStep::process (juce::AudioBuffer<float>& buffer)
-{
-    core.process (
-        buffer, [this] (float value, int part) { updateFilter (value, part); },
-        [this] { mainSet.usePlanned(); },
-        [this] (juce::dsp::AudioBlock<float>& block, float) { mainSet.process (block); },
-        [this] (juce::dsp::AudioBlock<float>& block, const GlidingValue::Parts& parts)
-        { BiquadSet::processParts (block, parts.bounds.data(), 0, parts.count, mainSet); },
-        [this] (size_t numChannels) { mainSet.reset (numChannels); });
-}
+void HiShelfStep::process (juce::AudioBuffer<float>& buffer) { band.process (buffer); }
 
-void HiShelfStep::reset()
-{
-    mainSet.reset();
-    core.reset();
-}
+void HiShelfStep::reset() { band.reset(); }
 
 double HiShelfStep::getTailLengthSeconds() const { return 0.2; }
 
-void HiShelfStep::updateFilter (float value, int part)
-{
-    const auto q = value > 0.0f ? boostQ : cutQ;
-    mainSet.setCoefficients (AudioUtils::makeHighShelfAt (angle, q, AudioUtils::decibelsToDesignGain (value)), part);
-}
+void HiShelfStep::updateFilter (float value, int part) { band.update (value, part); }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/AudioProcessingStep.h"
-#include "dsp/FilterStepCore.h"
+#include "dsp/ShelfBand.h"
 
 #include <atomic>
 
@@ -19,15 +19,9 @@ public:
     double getTailLengthSeconds() const override;
 
     // Redesigns the shelf from a smoothed value in dB, in use or planned for a glide's part (see
-    // BiquadSet::setCoefficients). Kept out of line: a glide calls it between the parts of a
-    // pass, where inlined it would crowd the filters' registers.
-    [[gnu::noinline]] void updateFilter (float value, int part = BiquadSet::inUse);
+    // BiquadSet::setCoefficients).
+    void updateFilter (float value, int part = BiquadSet::inUse);
 
 private:
-    FilterStepCore core;
-    BiquadSet mainSet;
-    AudioUtils::DesignAngle angle;
-    const double frequency = 12000.0;
-    const double boostQ = 1.0;
-    const double cutQ = 1.0;
+    ShelfBand band;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/AudioProcessingStep.h"
-#include "dsp/FilterStepCore.h"
+#include "dsp/ShelfBand.h"
 
 #include <atomic>
 
@@ -21,18 +21,12 @@ public:
     double getTailLengthSeconds() const override;
 
     // Redesigns the shelf from a smoothed value in dB (already mapped by mapTarget), in use or
-    // planned for a glide's part (see BiquadSet::setCoefficients). Kept out of line: a glide
-    // calls it between the parts of a pass, where inlined it would crowd the filters' registers.
-    [[gnu::noinline]] void updateFilter (float value, int part = BiquadSet::inUse);
+    // planned for a glide's part (see BiquadSet::setCoefficients).
+    void updateFilter (float value, int part = BiquadSet::inUse);
 
-    // The value that the smoother follows for a parameter value: boosts times 3.7/6, cuts as they are.
+    // The value that the glide follows for a parameter value: boosts times 3.7/6, cuts as they are.
     static float mapTarget (float parameterValue) noexcept;
 
 private:
-    FilterStepCore core;
-    BiquadSet mainSet;
-    AudioUtils::DesignAngle angle;
-    const double frequency = 80.0;
-    const double boostQ = 2.2;
-    const double cutQ = 1.0;
+    ShelfBand band;
 };

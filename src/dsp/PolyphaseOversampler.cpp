@@ -9,7 +9,7 @@ namespace
 
     // The two half-band stages: stage n has transition widths 0.10 (up) and 0.12 (down), halved
     // for the first stage, and stopbands of -90 and -75 dB, 10 dB higher per stage (the designs
-    // of juce::dsp::Oversampling at its maximum quality, as the tests check).
+    // of juce::dsp::Oversampling at its maximum quality).
     float upTransitionWidth (int stage) noexcept { return 0.10f * (stage == 0 ? 0.5f : 1.0f); }
     float downTransitionWidth (int stage) noexcept { return 0.12f * (stage == 0 ? 0.5f : 1.0f); }
     float upStopband (int stage) noexcept { return -90.0f + 10.0f * static_cast<float> (stage); }
@@ -342,6 +342,18 @@ void PolyphaseOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& out
     downsample (stages[0], doubledIn, target, true);
 }
 
+// The channels of one pair of a block: the first and, unless the block ends before it, the second
+// (a lone first channel is read in both lanes). keepSecond: the pair's second channel is prepared
+// but missing from the block, so its half of the states must be put back after the run.
+PolyphaseOversampler::PairOfChannels PolyphaseOversampler::channelsOfPair (const juce::dsp::AudioBlock<const float>& input,
+                                                                           size_t pair, size_t numChannelsToRun) const noexcept
+{
+    const auto first = 2 * pair;
+    const bool single = first + 1 >= numChannelsToRun;
+    const auto* a = input.getChannelPointer (first);
+    return { first, single, single && first + 1 < numChannels, a, single ? a : input.getChannelPointer (first + 1) };
+}
+
 // A pair whose second channel is prepared but missing from the block runs its first channel
 // alone; the second channel's half of the states is put back afterwards, so that the channel
 // carries on from its own history when it comes back.
@@ -353,11 +365,7 @@ void PolyphaseOversampler::upsample (Stage& stage, const juce::dsp::AudioBlock<c
 
     for (size_t pair = 0; 2 * pair < numChannelsToRun; ++pair)
     {
-        const auto first = 2 * pair;
-        const bool single = first + 1 >= numChannelsToRun;
-        const bool keepSecond = single && first + 1 < numChannels;
-        const auto* a = input.getChannelPointer (first);
-        const auto* b = single ? a : input.getChannelPointer (first + 1);
+        const auto [first, single, keepSecond, a, b] = channelsOfPair (input, pair, numChannelsToRun);
         auto* outA = stage.buffer.getWritePointer (static_cast<int> (first));
         auto* outB = single ? spareChannel.data() : stage.buffer.getWritePointer (static_cast<int> (first + 1));
         auto* states = stage.up.states.data() + pair * numSections;
@@ -389,11 +397,7 @@ void PolyphaseOversampler::downsample (Stage& stage, const juce::dsp::AudioBlock
 
     for (size_t pair = 0; 2 * pair < numChannelsToRun; ++pair)
     {
-        const auto first = 2 * pair;
-        const bool single = first + 1 >= numChannelsToRun;
-        const bool keepSecond = single && first + 1 < numChannels;
-        const auto* a = input.getChannelPointer (first);
-        const auto* b = single ? a : input.getChannelPointer (first + 1);
+        const auto [first, single, keepSecond, a, b] = channelsOfPair (input, pair, numChannelsToRun);
         auto* outA = output.getChannelPointer (first);
         auto* outB = single ? spareChannel.data() : output.getChannelPointer (first + 1);
         auto* states = stage.down.states.data() + pair * numSections;

@@ -27,8 +27,6 @@ public:
     // Whole samples at the host rate, the fractional delay included.
     int getLatencyInSamples() const noexcept { return latency; }
 
-    size_t getNumChannels() const noexcept { return numChannels; }
-
     // Upsamples the block's channels (up to the prepared count); returns the oversampled block,
     // with those channels and four times the block's samples. Valid until the next call. Each
     // channel's filter states move only with that channel's audio: a prepared channel missing from
@@ -62,6 +60,15 @@ private:
         std::vector<Float4> lastDelayed;   // per pair: the delayed branch's previous output (down)
         juce::AudioBuffer<float> buffer;   // this stage's output when upsampling
     };
+
+    struct PairOfChannels
+    {
+        size_t first;
+        bool single, keepSecond;
+        const float* a;
+        const float* b;
+    };
+    PairOfChannels channelsOfPair (const juce::dsp::AudioBlock<const float>& input, size_t pair, size_t numChannelsToRun) const noexcept;
 
     void upsample (Stage& stage, const juce::dsp::AudioBlock<const float>& input, size_t numChannelsToRun) noexcept;
     void downsample (Stage& stage, const juce::dsp::AudioBlock<const float>& input,

@@ -1,71 +1,19 @@
 #include "dsp/SaturationStep.h"
 
-#include <cmath>
-
-namespace
-{
-    // One shaped sample; makeUpMinusOne is the gain factor of the make-up level minus 1.
-    inline float shapeSample (float x, float a, float makeUpMinusOne) noexcept
-    {
-        const auto v = (1.0f + SaturationStep::preDrive * a) * x;
-        const auto t = std::tanh ((1.0f + SaturationStep::drive * a) * v);
-        const auto w = (1.0f + 0.6f * SaturationStep::softening) * t / (1.0f + SaturationStep::levelCompensation * a)
-                       - a * SaturationStep::softening * v * std::abs (v);
-        const auto s = (1.0f + makeUpMinusOne * a) * w;
-        const auto m = SaturationStep::wetScale * a;
-        return (1.0f - m) * x + m * s;
-    }
-
-    // The step's own work at the oversampled rate: the vectorised oversampler and shaper.
-    class VectorisedStage final : public SaturationStep::OversampledStage
-    {
-    public:
-        VectorisedStage() : shaper (SaturationStep::shaperConstants()) {}
-
-        void prepare (const juce::dsp::ProcessSpec& spec) override { oversampler.prepare (spec); }
-        void reset() noexcept override { oversampler.reset(); }
-        int getLatencyInSamples() const noexcept override { return oversampler.getLatencyInSamples(); }
-
-        juce::dsp::AudioBlock<float> processSamplesUp (const juce::dsp::AudioBlock<const float>& input) noexcept override
-        {
-            return oversampler.processSamplesUp (input);
-        }
-
-        void processSamplesDown (juce::dsp::AudioBlock<float>& output) noexcept override { oversampler.processSamplesDown (output); }
-
-        void shapeAtRest (float* samples, size_t numSamples, float amount) const noexcept override
-        {
-            shaper.shapeAtRest (samples, numSamples, amount);
-        }
-
-        void shapeRamping (float* samples, const float* amounts, size_t numSamples) const noexcept override
-        {
-            shaper.shapeRamping (samples, amounts, numSamples);
-        }
-
-    private:
-        PolyphaseOversampler oversampler;
-        Waveshaper shaper;
-    };
-}
+#include <algorithm>
 
 SaturationStep::SaturationStep (std::atomic<float>* colourValue, std::atomic<float>* analogValue,
                                 std::function<void (int)> latencyCallback)
     : AudioProcessingStep (std::move (latencyCallback)),
       colour (colourValue),
       analog (analogValue),
-      oversampledStage (std::make_unique<VectorisedStage>())
+      shaper (shaperConstants())
 {
 }
 
 WaveshaperKernels::Constants SaturationStep::shaperConstants() noexcept
 {
     return { preDrive, drive, levelCompensation, softening, wetScale, AudioUtils::decibelsToGain (makeUpDecibels) - 1.0f };
-}
-
-float SaturationStep::shape (float x, float amount) noexcept
-{
-    return shapeSample (x, amount, AudioUtils::decibelsToGain (makeUpDecibels) - 1.0f);
 }
 
 float SaturationStep::loadAmount() noexcept
@@ -78,9 +26,9 @@ void SaturationStep::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
 
-    oversampledStage->prepare (spec);
+    oversampler.prepare (spec);
     if (onLatencyChanged)
-        onLatencyChanged (oversampledStage->getLatencyInSamples());
+        onLatencyChanged (oversampler.getLatencyInSamples());
 
     const auto factor = PolyphaseOversampler::factor;
     glide.prepare (sampleRate);
@@ -99,23 +47,23 @@ void SaturationStep::prepare (const juce::dsp::ProcessSpec& spec)
 
 void SaturationStep::process (juce::AudioBuffer<float>& buffer)
 {
-    // The amount and its ramp at the oversampled rate start a glide together: the ramp is four
+    // The amount and its glide at the oversampled rate start together: the oversampled glide is four
     // times as long in four times as many samples, so the two end together.
     const bool gliding = glide.setTarget (loadAmount());
     oversampledAmount.setTargetValue (glide.targetValue);
 
     juce::dsp::AudioBlock<float> block (buffer);
-    auto oversampled = oversampledStage->processSamplesUp (block);
+    auto oversampled = oversampler.processSamplesUp (block);
 
     // The oversampler's buffers hold every prepared channel; only the block's own need shaping.
     const auto numChannels = juce::jmin (oversampled.getNumChannels(), block.getNumChannels());
 
     if (gliding)
-        shapeRamping (oversampled, numChannels, oversampled.getNumSamples());
+        shapeGliding (oversampled, numChannels, oversampled.getNumSamples());
     else if (glide.targetValue > 0.0f)
         shapeAtRest (oversampled, numChannels, glide.targetValue);
 
-    oversampledStage->processSamplesDown (block);
+    oversampler.processSamplesDown (block);
 
     // The tone shelves at the host rate, redesigned on the glide's grid while the amount moves.
     // At an amount of 0 they are left out.
@@ -142,17 +90,17 @@ void SaturationStep::shapeAtRest (juce::dsp::AudioBlock<float>& block, size_t nu
     const auto numSamples = block.getNumSamples();
     for (size_t channel = 0; channel < numChannels; ++channel)
     {
-        oversampledStage->shapeAtRest (block.getChannelPointer (channel), numSamples, amount);
+        shaper.shapeAtRest (block.getChannelPointer (channel), numSamples, amount);
     }
 }
 
-void SaturationStep::shapeRamping (juce::dsp::AudioBlock<float>& block, size_t numChannels, size_t numSamples) noexcept
+void SaturationStep::shapeGliding (juce::dsp::AudioBlock<float>& block, size_t numChannels, size_t numSamples) noexcept
 {
     oversampledAmount.fill (amounts.data(), numSamples);
 
     for (size_t channel = 0; channel < numChannels; ++channel)
     {
-        oversampledStage->shapeRamping (block.getChannelPointer (channel), amounts.data(), numSamples);
+        shaper.shapeGliding (block.getChannelPointer (channel), amounts.data(), numSamples);
     }
 }
 
@@ -167,7 +115,7 @@ void SaturationStep::updateEQFilters (float amount, int part)
 
 void SaturationStep::reset()
 {
-    oversampledStage->reset();
+    oversampler.reset();
     lowTone.reset();
     highTone.reset();
 }

@@ -82,15 +82,13 @@ Waveshaper::InstructionSet Waveshaper::widestAllowed() noexcept
 Waveshaper::Waveshaper (const WaveshaperKernels::Constants& shaperConstants, InstructionSet set) noexcept
     : constants (shaperConstants),
       atRest (&WaveshaperKernels::shapeAtRest<SimdBatch::Arch>),
-      ramping (&WaveshaperKernels::shapeRamping<SimdBatch::Arch>),
-      name (XSIMD_WITH_SSE2 ? "SSE2" : "NEON")
+      gliding (&WaveshaperKernels::shapeGliding<SimdBatch::Arch>)
 {
 #if XSIMD_WITH_SSE2
     if (set == InstructionSet::best && widestAllowed() == InstructionSet::best && processorRunsAvx2())
     {
         atRest = &WaveshaperKernels::shapeAtRestAvx2;
-        ramping = &WaveshaperKernels::shapeRampingAvx2;
-        name = "AVX2";
+        gliding = &WaveshaperKernels::shapeGlidingAvx2;
     }
 #else
     (void) set;

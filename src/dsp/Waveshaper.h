@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-// The saturation's waveshaper (see SaturationStep::shape) over whole runs of samples, vectorised.
+// The saturation's waveshaper (its constants are SaturationStep's) over whole runs of samples, vectorised.
 // The instruction set is chosen when the object is made, from what the processor offers: AVX2 on
 // x86-64 processors that have it (and systems that save its registers), else the registers every
 // x86-64 or arm64 processor has. The
@@ -28,13 +28,10 @@ public:
     }
 
     // Shapes sample i at amounts[i]; leaves samples whose amount is not above 0 as they are.
-    void shapeRamping (float* samples, const float* amounts, std::size_t numSamples) const noexcept
+    void shapeGliding (float* samples, const float* amounts, std::size_t numSamples) const noexcept
     {
-        ramping (samples, amounts, numSamples, constants);
+        gliding (samples, amounts, numSamples, constants);
     }
-
-    // The instruction set in use, for reports: "AVX2", "SSE2" or "NEON".
-    const char* getInstructionSetName() const noexcept { return name; }
 
     // True where both the processor and the operating system run AVX2 code.
     static bool processorRunsAvx2() noexcept;
@@ -52,6 +49,5 @@ public:
 private:
     WaveshaperKernels::Constants constants;
     WaveshaperKernels::AtRest atRest;
-    WaveshaperKernels::Ramping ramping;
-    const char* name;
+    WaveshaperKernels::Gliding gliding;
 };

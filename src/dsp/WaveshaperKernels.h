@@ -19,7 +19,7 @@ namespace WaveshaperKernels
     // One function per case: every sample at one amount, or one amount per sample (samples whose
     // amount is not above 0 are left as they are).
     using AtRest = void (*) (float* samples, std::size_t numSamples, float amount, const Constants&) noexcept;
-    using Ramping = void (*) (float* samples, const float* amounts, std::size_t numSamples, const Constants&) noexcept;
+    using Gliding = void (*) (float* samples, const float* amounts, std::size_t numSamples, const Constants&) noexcept;
 
     // The shaped batch, with the scalar shaper's operations in the same order; only tanh differs
     // (xsimd's, within 1 ulp of the exact value).
@@ -61,7 +61,7 @@ namespace WaveshaperKernels
     }
 
     template <class Arch>
-    void shapeRamping (float* samples, const float* amounts, std::size_t numSamples, const Constants& k) noexcept
+    void shapeGliding (float* samples, const float* amounts, std::size_t numSamples, const Constants& k) noexcept
     {
         using Batch = xsimd::batch<float, Arch>;
         constexpr auto lanes = Batch::size;
@@ -91,6 +91,6 @@ namespace WaveshaperKernels
 #if XSIMD_WITH_SSE2
     // Compiled with AVX2 in their own file; only called where the processor has AVX2.
     void shapeAtRestAvx2 (float* samples, std::size_t numSamples, float amount, const Constants&) noexcept;
-    void shapeRampingAvx2 (float* samples, const float* amounts, std::size_t numSamples, const Constants&) noexcept;
+    void shapeGlidingAvx2 (float* samples, const float* amounts, std::size_t numSamples, const Constants&) noexcept;
 #endif
 }

@@ -9,8 +9,8 @@ namespace WaveshaperKernels
         shapeAtRest<xsimd::avx2> (samples, numSamples, amount, k);
     }
 
-    void shapeRampingAvx2 (float* samples, const float* amounts, std::size_t numSamples, const Constants& k) noexcept
+    void shapeGlidingAvx2 (float* samples, const float* amounts, std::size_t numSamples, const Constants& k) noexcept
     {
-        shapeRamping<xsimd::avx2> (samples, amounts, numSamples, k);
+        shapeGliding<xsimd::avx2> (samples, amounts, numSamples, k);
     }
 }

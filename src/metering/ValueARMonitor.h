@@ -27,7 +27,7 @@ public:
     using Listener = std::function<void (T const&)>;
 
     // The time source, in milliseconds. Every monitor of the plug-in runs on the high-resolution
-    // millisecond counter; tests drive the monitor with a clock of their own.
+    // millisecond counter unless another clock is given.
     using Clock = std::function<double()>;
 
     ValueARMonitor()
@@ -86,13 +86,6 @@ public:
     T getTargetValue() const noexcept { return targetValue.load(); }
     T getCurrentValue() const noexcept { return currentValue.load(); }
 
-private:
-    // Lets the unit tests run a smoothing step or a timer tick without a message loop.
-    friend struct ValueARMonitorTestAccess;
-
-    static constexpr int timerIntervalMs = 33;
-    static constexpr int restingIntervalMs = 100;
-
     // One smoothing step from the last step's time stamp to now. Returns the elapsed time used,
     // in milliseconds (0 when the clock has not moved forward).
     double advance()
@@ -118,6 +111,9 @@ private:
 
                 if (timeConstant != 0)
                 {
+                    // e^(-4.6 t / tc): after one time constant 99 % of the way is gone (e^-4.6 is
+                    // 0.01), so the 50 ms attack and the 1000 ms release are the times to get
+                    // within 1 % of the target.
                     const auto g = static_cast<T> (std::exp (elapsed / (static_cast<double> (timeConstant) / -4.6)));
                     const T k = T (1) - std::min (T (1), g);
                     next = cur + (tgt - cur) * k;
@@ -131,6 +127,8 @@ private:
         return elapsed;
     }
 
+    // The timer's tick on the message thread: one smoothing step, the fall to rest once readings
+    // have stopped for the timeout, and the listeners told when the smoothed value moved.
     void timerCallback() override
     {
         if (advance() >= timeoutMs)
@@ -163,6 +161,12 @@ private:
         for (auto& entry : toCall)
             entry.second (v);
     }
+
+private:
+    // The tick's period while the value moves, and while it rests (nothing to tell listeners
+    // then; a new reading brings the shorter period back at the next tick).
+    static constexpr int timerIntervalMs = 33;
+    static constexpr int restingIntervalMs = 100;
 
     std::atomic<T> targetValue { T {} };
     std::atomic<T> currentValue { T {} };

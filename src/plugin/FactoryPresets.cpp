@@ -1,38 +1,32 @@
 #include "plugin/FactoryPresets.h"
 
-#include "plugin/ParameterIds.h"
-
 const std::array<FactoryPresets::Preset, FactoryPresets::numPresets>& FactoryPresets::all()
 {
     // clang-format off
-    //                                    hi-shelf  low-shelf  500 Hz  2 kHz  tilt   analog  colour  output
+    // The columns are ParameterTable's rows:
+    //                                   hi-shelf low-shelf 500 Hz  2 kHz    tilt  analog  colour  output
     static const std::array<Preset, numPresets> presets { {
-        { "Flat",                          0.0f,     0.0f,     0.0f,   0.0f,  0.0f,  false,   0.0f,   0.0f },
-        { "Vocal Presence",                1.5f,    -2.0f,    -1.5f,   2.5f,  0.0f,  true,   15.0f,  -0.5f },
-        { "Air on Top",                    3.5f,     0.0f,     0.0f,   0.5f,  0.0f,  false,   0.0f,  -1.0f },
-        { "Bass Warmth",                  -1.0f,     3.5f,     1.0f,  -0.5f, -0.5f,  true,   35.0f,  -2.0f },
-        { "Tame Harsh Top",               -2.5f,     0.5f,     0.0f,  -3.0f, -0.5f,  true,   10.0f,   0.5f },
-        { "Gentle Tilt Up",                0.0f,     0.0f,     0.0f,   0.0f,  2.0f,  false,   0.0f,  -1.0f },
-        { "Gentle Tilt Down",              0.0f,     0.0f,     0.0f,   0.0f, -2.0f,  false,   0.0f,  -1.0f },
-        { "Drum Bus Colour",               2.0f,     2.0f,    -2.0f,   1.5f,  0.0f,  true,   45.0f,  -1.5f },
-        { "Driven Analog",                 1.0f,     1.5f,     1.0f,   1.0f,  0.0f,  true,   90.0f,  -4.0f },
-        { "Just the Saturation",           0.0f,     0.0f,     0.0f,   0.0f,  0.0f,  true,   25.0f,  -0.5f },
+        { "Flat",                           {   0.0f,   0.0f,   0.0f,   0.0f,   0.0f,   0.0f,   0.0f,   0.0f } },
+        { "Vocal Presence",                 {   1.5f,  -2.0f,  -1.5f,   2.5f,   0.0f,   1.0f,  15.0f,  -0.5f } },
+        { "Air on Top",                     {   3.5f,   0.0f,   0.0f,   0.5f,   0.0f,   0.0f,   0.0f,  -1.0f } },
+        { "Bass Warmth",                    {  -1.0f,   3.5f,   1.0f,  -0.5f,  -0.5f,   1.0f,  35.0f,  -2.0f } },
+        { "Tame Harsh Top",                 {  -2.5f,   0.5f,   0.0f,  -3.0f,  -0.5f,   1.0f,  10.0f,   0.5f } },
+        { "Gentle Tilt Up",                 {   0.0f,   0.0f,   0.0f,   0.0f,   2.0f,   0.0f,   0.0f,  -1.0f } },
+        { "Gentle Tilt Down",               {   0.0f,   0.0f,   0.0f,   0.0f,  -2.0f,   0.0f,   0.0f,  -1.0f } },
+        { "Drum Bus Colour",                {   2.0f,   2.0f,  -2.0f,   1.5f,   0.0f,   1.0f,  45.0f,  -1.5f } },
+        { "Driven Analog",                  {   1.0f,   1.5f,   1.0f,   1.0f,   0.0f,   1.0f,  90.0f,  -4.0f } },
+        { "Just the Saturation",            {   0.0f,   0.0f,   0.0f,   0.0f,   0.0f,   1.0f,  25.0f,  -0.5f } },
     } };
     // clang-format on
     return presets;
 }
 
-std::array<std::pair<juce::String, float>, 8> FactoryPresets::Preset::values() const
+std::array<std::pair<juce::String, float>, ParameterTable::numRows> FactoryPresets::Preset::values() const
 {
-    namespace ids = ParameterIds;
-    return { { { ids::hiShelfGain.getParamID(), hiShelfGain },
-               { ids::lowShelfGain.getParamID(), lowShelfGain },
-               { ids::bell500HzGain.getParamID(), bell500HzGain },
-               { ids::bell2kHzGain.getParamID(), bell2kHzGain },
-               { ids::tiltGain.getParamID(), tiltGain },
-               { ids::analogEnabled.getParamID(), analogEnabled ? 1.0f : 0.0f },
-               { ids::colorAmount.getParamID(), colorAmount },
-               { ids::outputGain.getParamID(), outputGain } } };
+    std::array<std::pair<juce::String, float>, ParameterTable::numRows> result;
+    for (std::size_t row = 0; row < result.size(); ++row)
+        result[row] = { ParameterTable::rows[row].id, plain[row] };
+    return result;
 }
 
 const FactoryPresets::Preset* FactoryPresets::find (const juce::String& name)

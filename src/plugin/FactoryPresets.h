@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin/ParameterTable.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -7,22 +9,20 @@
 
 // The factory presets: named settings of all eight parameters. This table is the only place that
 // spells their values: the LV2 preset bundle and the VST3 preset files are generated from it at
-// build time (tools/presets), talvo-render applies it (--preset) and the tests compare with it.
+// build time (tools/presets), talvo-render applies it (--preset).
 // The plug-in itself keeps its one program; hosts offer these presets from the files.
 class FactoryPresets
 {
 public:
-    // Every parameter's plain value, in the order the host lists the parameters: the gains and
-    // the tilt in dB, the colour amount in %, the switch as on or off.
+    // Every parameter's plain value, in ParameterTable's rows: the gains and the tilt in dB, the
+    // colour amount in %, the switch as 0 (off) or 1 (on).
     struct Preset
     {
         const char* name;   // as hosts list it; also the VST3 preset's file name
-        float hiShelfGain, lowShelfGain, bell500HzGain, bell2kHzGain, tiltGain;
-        bool analogEnabled;
-        float colorAmount, outputGain;
+        std::array<float, ParameterTable::numRows> plain;
 
-        // (parameter ID, plain value) for all eight parameters, in ParameterIds::all's order.
-        std::array<std::pair<juce::String, float>, 8> values() const;
+        // (parameter ID, plain value) for all eight parameters, in the table's order.
+        std::array<std::pair<juce::String, float>, ParameterTable::numRows> values() const;
     };
 
     static constexpr int numPresets = 10;

@@ -39,7 +39,6 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     AppState& getAppState() noexcept { return appState; }
-    DspPipeline& getPipeline() noexcept { return *pipeline; }
 
 private:
     AppState appState;

@@ -32,10 +32,6 @@ public:
     // Creates the main panel and hands it the action that opens the About window.
     void initMainPanel (AppState& appState);
 
-    // The zoom the face is shown at now, in percent (the chosen step, or a smaller one that fits
-    // on the screen).
-    int getZoomPercent() const noexcept { return zoomPercent; }
-
     // The scale a host asks for (VST3's content scale, LV2's scale factor): the editor is drawn
     // that much larger, on top of the zoom.
     void setScaleFactor (float newScale) override;

@@ -1,5 +1,6 @@
 #include "dsp/AudioUtils.h"
 #include "support/ReferenceMath.h"
+#include "support/Designs.h"
 
 #include <gtest/gtest.h>
 
@@ -38,30 +39,30 @@ TEST_P (DesignResponse, MatchesCookbookMagnitudeAcrossTheSpectrum)
 INSTANTIATE_TEST_SUITE_P (
     Designs, DesignResponse,
     ::testing::Values (
-        DesignCase { "low shelf +3.7 dB Q2.2 80 Hz", AudioUtils::makeLowShelf, ref::lowShelf, 48000, 80, 2.2, 3.7 },
-        DesignCase { "low shelf -6 dB Q1 80 Hz @44.1k", AudioUtils::makeLowShelf, ref::lowShelf, 44100, 80, 1.0, -6 },
-        DesignCase { "high shelf +6 dB Q1 12 kHz", AudioUtils::makeHighShelf, ref::highShelf, 48000, 12000, 1.0, 6 },
-        DesignCase { "high shelf -4 dB Q0.4 650 Hz @96k", AudioUtils::makeHighShelf, ref::highShelf, 96000, 650, 0.4, -4 },
-        DesignCase { "peak +6 dB Q0.85 500 Hz", AudioUtils::makePeak, ref::peak, 48000, 500, 0.85, 6 },
-        DesignCase { "peak -3 dB Q1.8 100 Hz", AudioUtils::makePeak, ref::peak, 44100, 100, 1.8, -3 },
-        DesignCase { "peak -2 dB Q1.7 8.5 kHz", AudioUtils::makePeak, ref::peak, 48000, 8500, 1.7, -2 },
-        DesignCase { "low shelf +6 dB Q1 80 Hz @192k", AudioUtils::makeLowShelf, ref::lowShelf, 192000, 80, 1.0, 6 },
-        DesignCase { "low shelf -6 dB Q0.707 70 Hz @176.4k", AudioUtils::makeLowShelf, ref::lowShelf, 176400, 70, 0.707, -6 }),
+        DesignCase { "low shelf +3.7 dB Q2.2 80 Hz", designs::lowShelf, ref::lowShelf, 48000, 80, 2.2, 3.7 },
+        DesignCase { "low shelf -6 dB Q1 80 Hz @44.1k", designs::lowShelf, ref::lowShelf, 44100, 80, 1.0, -6 },
+        DesignCase { "high shelf +6 dB Q1 12 kHz", designs::highShelf, ref::highShelf, 48000, 12000, 1.0, 6 },
+        DesignCase { "high shelf -4 dB Q0.4 650 Hz @96k", designs::highShelf, ref::highShelf, 96000, 650, 0.4, -4 },
+        DesignCase { "peak +6 dB Q0.85 500 Hz", designs::peak, ref::peak, 48000, 500, 0.85, 6 },
+        DesignCase { "peak -3 dB Q1.8 100 Hz", designs::peak, ref::peak, 44100, 100, 1.8, -3 },
+        DesignCase { "peak -2 dB Q1.7 8.5 kHz", designs::peak, ref::peak, 48000, 8500, 1.7, -2 },
+        DesignCase { "low shelf +6 dB Q1 80 Hz @192k", designs::lowShelf, ref::lowShelf, 192000, 80, 1.0, 6 },
+        DesignCase { "low shelf -6 dB Q0.707 70 Hz @176.4k", designs::lowShelf, ref::lowShelf, 176400, 70, 0.707, -6 }),
     [] (const auto& info) { return "case" + std::to_string (info.index); });
 
 TEST (AudioUtils, DesignsHitTheirDefiningGains)
 {
     const double fs = 48000;
     // A shelf reaches half its gain (in dB) at its corner, a peak its full gain at its centre.
-    EXPECT_NEAR (toRef (AudioUtils::makeLowShelf (fs, 80.0, 1.0, AudioUtils::decibelsToDesignGain (-6.0))).magnitudeDb (80, fs), -3.0, 0.01);
-    EXPECT_NEAR (toRef (AudioUtils::makeHighShelf (fs, 12000.0, 1.0, AudioUtils::decibelsToDesignGain (6.0))).magnitudeDb (12000, fs), 3.0, 0.01);
-    EXPECT_NEAR (toRef (AudioUtils::makePeak (fs, 2000.0, 1.0, AudioUtils::decibelsToDesignGain (4.0))).magnitudeDb (2000, fs), 4.0, 0.01);
-    EXPECT_NEAR (toRef (AudioUtils::makeLowShelf (fs, 80.0, 1.0, AudioUtils::decibelsToDesignGain (-6.0))).magnitudeDb (10, fs), -6.0, 0.05);
+    EXPECT_NEAR (toRef (designs::lowShelf (fs, 80.0, 1.0, AudioUtils::decibelsToDesignGain (-6.0))).magnitudeDb (80, fs), -3.0, 0.01);
+    EXPECT_NEAR (toRef (designs::highShelf (fs, 12000.0, 1.0, AudioUtils::decibelsToDesignGain (6.0))).magnitudeDb (12000, fs), 3.0, 0.01);
+    EXPECT_NEAR (toRef (designs::peak (fs, 2000.0, 1.0, AudioUtils::decibelsToDesignGain (4.0))).magnitudeDb (2000, fs), 4.0, 0.01);
+    EXPECT_NEAR (toRef (designs::lowShelf (fs, 80.0, 1.0, AudioUtils::decibelsToDesignGain (-6.0))).magnitudeDb (10, fs), -6.0, 0.05);
 }
 
 TEST (AudioUtils, UnityGainDesignsAreExactPassThroughs)
 {
-    for (auto design : { AudioUtils::makeLowShelf, AudioUtils::makeHighShelf, AudioUtils::makePeak })
+    for (auto design : { designs::lowShelf, designs::highShelf, designs::peak })
     {
         BiquadSet set;
         set.prepare ({ 48000.0, 64, 1 });
@@ -95,7 +96,7 @@ TEST (AudioUtils, DecibelConversionAndItsFloors)
 
     // A gain of zero reaches the designs as 1e-15 (A = sqrt(1e-15), about 3.2e-8), not zero,
     // so the filter stays finite: a peak at that gain is a deep but finite notch.
-    const auto notch = AudioUtils::makePeak (48000.0, 1000.0, 1.0, AudioUtils::decibelsToDesignGain (-120.0));
+    const auto notch = designs::peak (48000.0, 1000.0, 1.0, AudioUtils::decibelsToDesignGain (-120.0));
     for (auto v : notch)
         EXPECT_TRUE (std::isfinite (v));
     const double A = std::sqrt (1e-15);
@@ -106,8 +107,8 @@ TEST (AudioUtils, DecibelConversionAndItsFloors)
 
 TEST (AudioUtils, FrequencyIsFlooredAtTwoHertz)
 {
-    const auto atZero = AudioUtils::makeLowShelf (48000.0, 0.0, 1.0, 2.0);
-    const auto atTwo = AudioUtils::makeLowShelf (48000.0, 2.0, 1.0, 2.0);
+    const auto atZero = designs::lowShelf (48000.0, 0.0, 1.0, 2.0);
+    const auto atTwo = designs::lowShelf (48000.0, 2.0, 1.0, 2.0);
     EXPECT_EQ (atZero, atTwo);
 }
 
@@ -118,8 +119,8 @@ TEST (AudioUtils, SetsFilterInDoublePrecisionAndKeepTheirStateAcrossNewCoefficie
     // to float, also across a change of coefficients in mid-stream.
     BiquadSet set;
     set.prepare ({ 192000.0, 64, 2 });
-    const auto first = AudioUtils::makeLowShelf (192000.0, 80.0, 2.2, AudioUtils::decibelsToDesignGain (3.7));
-    const auto second = AudioUtils::makeLowShelf (192000.0, 80.0, 1.0, AudioUtils::decibelsToDesignGain (-6.0));
+    const auto first = designs::lowShelf (192000.0, 80.0, 2.2, AudioUtils::decibelsToDesignGain (3.7));
+    const auto second = designs::lowShelf (192000.0, 80.0, 1.0, AudioUtils::decibelsToDesignGain (-6.0));
 
     juce::AudioBuffer<float> buffer (2, 64);
     juce::Random rng (3);
@@ -150,8 +151,8 @@ TEST (AudioUtils, SetsFilterInDoublePrecisionAndKeepTheirStateAcrossNewCoefficie
 }
 
 // The ways a gliding step designs its filters faster must give the designs of the plain
-// functions to the bit: the shelf pair worked out side by side, the peak from its precomputed
-// shape, two sets normalised together, and peaks designed straight into their sets.
+// functions to the bit: the shelf pair worked out side by side, two sets normalised together,
+// and peaks designed straight into their sets.
 TEST (AudioUtils, FasterDesignsGiveThePlainDesignsToTheBit)
 {
     const auto low = AudioUtils::designAngle (44100.0, 70.0), high = AudioUtils::designAngle (44100.0, 11500.0);
@@ -164,15 +165,14 @@ TEST (AudioUtils, FasterDesignsGiveThePlainDesignsToTheBit)
             EXPECT_EQ (lowShelf, AudioUtils::makeLowShelfAt (low, 0.707, lowGain));
             EXPECT_EQ (highShelf, AudioUtils::makeHighShelfAt (high, 0.67, highGain));
 
-            const auto peak = AudioUtils::makePeakAt (AudioUtils::peakShape (high, 1.7), AudioUtils::designAmplitude (highGain));
-            EXPECT_EQ (peak, AudioUtils::makePeakAt (high, 1.7, highGain));
+            const auto peak = AudioUtils::makePeak (AudioUtils::peakShape (high, 1.7), highGain);
 
             BiquadSet together[2], alone[2];
             BiquadSet::setCoefficients (together[0], lowShelf, together[1], peak);
             alone[0].setCoefficients (lowShelf);
             alone[1].setCoefficients (peak);
-            EXPECT_EQ (together[0].getCoefficients(), alone[0].getCoefficients());
-            EXPECT_EQ (together[1].getCoefficients(), alone[1].getCoefficients());
+            EXPECT_EQ (designs::samplesThrough (together[0]), designs::samplesThrough (alone[0]));
+            EXPECT_EQ (designs::samplesThrough (together[1]), designs::samplesThrough (alone[1]));
 
             // Peaks designed straight into their sets, alone and as a bell's trio (the peak
             // boosting by one gain, the companions at the other).
@@ -180,16 +180,16 @@ TEST (AudioUtils, FasterDesignsGiveThePlainDesignsToTheBit)
             const auto below = AudioUtils::peakShape (low, 0.5), above = AudioUtils::peakShape (high, 2.5);
             BiquadSet direct, trio[3];
             AudioUtils::setPeak (direct, centre, highGain);
-            alone[1].setCoefficients (AudioUtils::makePeakAt (centre, AudioUtils::designAmplitude (highGain)));
-            EXPECT_EQ (direct.getCoefficients(), alone[1].getCoefficients());
+            alone[1].setCoefficients (AudioUtils::makePeak (centre, highGain));
+            EXPECT_EQ (designs::samplesThrough (direct), designs::samplesThrough (alone[1]));
 
             AudioUtils::setPeakWithCompanions (trio[0], centre, lowGain, trio[1], below, trio[2], above, highGain);
             const std::array<std::pair<AudioUtils::PeakShape, double>, 3> plain { { { centre, lowGain }, { below, highGain }, { above, highGain } } };
             for (size_t k = 0; k < 3; ++k)
             {
                 BiquadSet expected;
-                expected.setCoefficients (AudioUtils::makePeakAt (plain[k].first, AudioUtils::designAmplitude (plain[k].second)));
-                EXPECT_EQ (trio[k].getCoefficients(), expected.getCoefficients()) << "peak " << k << " of the trio";
+                expected.setCoefficients (AudioUtils::makePeak (plain[k].first, plain[k].second));
+                EXPECT_EQ (designs::samplesThrough (trio[k]), designs::samplesThrough (expected)) << "peak " << k << " of the trio";
             }
         }
     }

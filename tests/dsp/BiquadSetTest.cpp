@@ -3,6 +3,7 @@
 #include "dsp/AudioUtils.h"
 #include "support/ScalarBiquadSet.h"
 #include "support/SignalTable.h"
+#include "support/Designs.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +23,11 @@ class BiquadChainMatchesTheScalarLoop : public ::testing::TestWithParam<Case>
 };
 
 // Designs that put poles near z = 1 (the low shelves), boost and cut.
-std::array<BiquadSet::Coefficients, 3> designs (double rate)
+std::array<BiquadSet::Coefficients, 3> testDesigns (double rate)
 {
-    return { AudioUtils::makeLowShelf (rate, 80.0, 2.2, AudioUtils::decibelsToDesignGain (3.7)),
-             AudioUtils::makePeak (rate, 500.0, 0.7, AudioUtils::decibelsToDesignGain (-6.0)),
-             AudioUtils::makeHighShelf (rate, 12000.0, 1.0, AudioUtils::decibelsToDesignGain (6.0)) };
+    return { designs::lowShelf (rate, 80.0, 2.2, AudioUtils::decibelsToDesignGain (3.7)),
+             designs::peak (rate, 500.0, 0.7, AudioUtils::decibelsToDesignGain (-6.0)),
+             designs::highShelf (rate, 12000.0, 1.0, AudioUtils::decibelsToDesignGain (6.0)) };
 }
 
 void expectSame (const juce::AudioBuffer<float>& expected, const juce::AudioBuffer<float>& actual)
@@ -94,8 +95,8 @@ TEST_P (BiquadChainMatchesTheScalarLoop, OneToThreeSets)
         auto& vector = sets.vector;
         for (size_t k = 0; k < 3; ++k)
         {
-            scalar[k].setCoefficients (designs (spec.sampleRate)[k]);
-            vector[k].setCoefficients (designs (spec.sampleRate)[k]);
+            scalar[k].setCoefficients (testDesigns (spec.sampleRate)[k]);
+            vector[k].setCoefficients (testDesigns (spec.sampleRate)[k]);
         }
 
         auto expected = input;
@@ -107,7 +108,7 @@ TEST_P (BiquadChainMatchesTheScalarLoop, OneToThreeSets)
             const auto length = std::min (input.getNumSamples() - start, blockIndex % 2 == 0 ? 512 : 31);
             if (blockIndex == 3)
             {
-                const auto redesign = AudioUtils::makeLowShelf (spec.sampleRate, 80.0, 1.0, AudioUtils::decibelsToDesignGain (-9.0));
+                const auto redesign = designs::lowShelf (spec.sampleRate, 80.0, 1.0, AudioUtils::decibelsToDesignGain (-9.0));
                 scalar[0].setCoefficients (redesign);
                 vector[0].setCoefficients (redesign);
             }
@@ -139,10 +140,10 @@ TEST_P (BiquadChainMatchesTheScalarLoop, PartsWithTheirOwnCoefficientsInOnePass)
     {
         const auto gain = AudioUtils::decibelsToDesignGain (-9.0 + 3.0 * part + 2.0 * static_cast<double> (set));
         if (set == 0)
-            return AudioUtils::makeLowShelf (spec.sampleRate, 80.0, 2.2, gain);
+            return designs::lowShelf (spec.sampleRate, 80.0, 2.2, gain);
         if (set == 1)
-            return AudioUtils::makePeak (spec.sampleRate, 500.0, 0.7, gain);
-        return AudioUtils::makeHighShelf (spec.sampleRate, 12000.0, 1.0, gain);
+            return designs::peak (spec.sampleRate, 500.0, 0.7, gain);
+        return designs::highShelf (spec.sampleRate, 12000.0, 1.0, gain);
     };
 
     for (int chainLength = 1; chainLength <= 3; ++chainLength)
@@ -191,7 +192,7 @@ TEST (BiquadSet, ChannelsBeyondThePreparedOnesAreLeftAlone)
 {
     BiquadSet set;
     set.prepare ({ 48000.0, 64, 2 });
-    set.setCoefficients (AudioUtils::makePeak (48000.0, 2000.0, 1.0, AudioUtils::decibelsToDesignGain (6.0)));
+    set.setCoefficients (designs::peak (48000.0, 2000.0, 1.0, AudioUtils::decibelsToDesignGain (6.0)));
     auto buffer = signals::make (signals::Kind::noise, 3, 64);
     const auto original = buffer;
     juce::dsp::AudioBlock<float> block (buffer);
@@ -211,12 +212,12 @@ TEST (BiquadSet, ChannelsBeyondThePreparedOnesAreLeftAlone)
 // their last design through the parts where it cuts).
 TEST (BiquadSet, PlannedCoefficientsWaitForUsePlanned)
 {
-    const auto design = [] (double decibels) { return AudioUtils::makePeak (48000.0, 2000.0, 1.0, AudioUtils::decibelsToDesignGain (decibels)); };
+    const auto design = [] (double decibels) { return designs::peak (48000.0, 2000.0, 1.0, AudioUtils::decibelsToDesignGain (decibels)); };
     const auto inUse = [&design] (double decibels)
     {
         BiquadSet set;
         set.setCoefficients (design (decibels));
-        return set.getCoefficients();
+        return designs::samplesThrough (set);
     };
 
     BiquadSet set;
@@ -224,14 +225,14 @@ TEST (BiquadSet, PlannedCoefficientsWaitForUsePlanned)
     set.setCoefficients (design (-9.0), 0);
     set.setCoefficients (design (-3.0), 2);
     set.setCoefficients (design (2.0), 1);
-    EXPECT_EQ (set.getCoefficients(), inUse (6.0));
+    EXPECT_EQ (designs::samplesThrough (set), inUse (6.0));
 
     set.usePlanned();
-    EXPECT_EQ (set.getCoefficients(), inUse (-3.0));
+    EXPECT_EQ (designs::samplesThrough (set), inUse (-3.0));
 
     set.setCoefficients (design (4.0));
     set.usePlanned();   // nothing planned since: the design in use stays
-    EXPECT_EQ (set.getCoefficients(), inUse (4.0));
+    EXPECT_EQ (designs::samplesThrough (set), inUse (4.0));
     EXPECT_NE (inUse (4.0), inUse (-3.0));
 }
 
@@ -250,7 +251,7 @@ TEST (BiquadSet, ADecayIntoSilenceEndsInZerosNotSubnormalNumbers)
         constexpr int blockSize = 512;
         BiquadSet set;
         set.prepare ({ rate, blockSize, static_cast<juce::uint32> (numChannels) });
-        set.setCoefficients (AudioUtils::makeLowShelf (rate, 80.0, 2.2, AudioUtils::decibelsToDesignGain (3.7)));
+        set.setCoefficients (designs::lowShelf (rate, 80.0, 2.2, AudioUtils::decibelsToDesignGain (3.7)));
 
         juce::AudioBuffer<float> buffer (numChannels, blockSize);
         int subnormal = 0, nonZeroInLastSecond = 0;

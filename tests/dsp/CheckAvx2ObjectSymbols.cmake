@@ -31,7 +31,7 @@ foreach(line IN LISTS lines)
         continue()
     endif()
     set(name "${CMAKE_MATCH_2}")
-    if(name MATCHES "^WaveshaperKernels::shape(AtRest|Ramping)Avx2\\(")
+    if(name MATCHES "^WaveshaperKernels::shape(AtRest|Gliding)Avx2\\(")
         math(EXPR entryPoints "${entryPoints} + 1")
     elseif(name MATCHES "xsimd::(avx|avx2|fma3<xsimd::avx2>)[,>]" OR name MATCHES "^DW\\.ref\\.__gxx_personality"
            OR name MATCHES "^typeinfo (name )?for ")

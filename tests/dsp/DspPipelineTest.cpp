@@ -59,7 +59,6 @@ TEST_F (PipelineFixture, PreparationDecidesWhetherBlocksAreProcessed)
     {
         SCOPED_TRACE (juce::String (c.rate) + " Hz, " + juce::String (c.channels) + " channels");
         pipeline.prepare (c.rate, 256, c.channels);
-        EXPECT_EQ (pipeline.isPrepared(), c.processes);
 
         auto buffer = noise (std::max (1, c.channels), 256);
         const auto original = buffer;
@@ -116,7 +115,6 @@ TEST_F (PipelineFixture, LatencyIsReportedTwiceOnFirstPreparationAndOnceAfter)
     ASSERT_EQ (latencyCalls.size(), 2u);
     EXPECT_EQ (latencyCalls[0], latencyCalls[1]);
     EXPECT_GT (latencyCalls[0], 0);
-    EXPECT_EQ (pipeline.getLatencySamples(), latencyCalls[0]);
 
     pipeline.prepare (48000.0, 512, 2);
     EXPECT_EQ (latencyCalls.size(), 3u);
@@ -126,7 +124,6 @@ TEST_F (PipelineFixture, LatencyIsReportedTwiceOnFirstPreparationAndOnceAfter)
     pipeline.prepare (32000.0, 512, 2);
     ASSERT_EQ (latencyCalls.size(), 4u);
     EXPECT_EQ (latencyCalls.back(), 0);
-    EXPECT_EQ (pipeline.getLatencySamples(), 0);
 }
 
 TEST_F (PipelineFixture, WritesItsDiagnosticLines)
@@ -164,7 +161,7 @@ TEST_F (PipelineFixture, BypassedPulseComesOutAtTheLatencyWhereTheProcessedOneDo
         };
 
         const auto bypassed = run (true);
-        const int latency = pipeline.getLatencySamples();
+        const int latency = latencyCalls.back();
         ASSERT_GT (latency, blockSize < 6 ? blockSize : 0);   // the small blocks are shorter than the latency
         for (int n = 0; n < total; ++n)
             ASSERT_EQ (bypassed[size_t (n)], n == pulseAt + latency ? 1.0f : 0.0f) << "sample " << n;
@@ -189,7 +186,7 @@ TEST_F (PipelineFixture, EnteringBypassContinuesTheDrySignal)
     DspPipeline reference (otherState, [] (int) {});
     pipeline.prepare (48000.0, 64, 1);
     reference.prepare (48000.0, 64, 1);
-    const int latency = pipeline.getLatencySamples();
+    const int latency = latencyCalls.back();
     const auto fadeLength = int (std::round (DspPipeline::bypassFadeSeconds * 48000.0));
     constexpr int switchAt = 640;
 
@@ -272,7 +269,7 @@ TEST_F (PipelineFixture, BlocksBeforeAnyPreparationPassUnchanged)
     EXPECT_TRUE (identical (buffer, original));
     pipeline.processBypassed (buffer);
     EXPECT_TRUE (identical (buffer, original));
-    EXPECT_EQ (pipeline.getLatencySamples(), 0);
+    EXPECT_TRUE (latencyCalls.empty());   // no latency before a preparation
 }
 
 TEST_F (PipelineFixture, TailIsTheLongestStepTail)
@@ -358,7 +355,8 @@ struct Chain
 {
     HostProcessor host;
     AppState state { host };
-    DspPipeline pipeline { state, [] (int) {} };
+    int latency = 0;   // as the pipeline last reported it
+    DspPipeline pipeline { state, [this] (int reported) { latency = reported; } };
 
     using Settings = std::vector<std::pair<const juce::ParameterID*, float>>;
 
@@ -465,7 +463,7 @@ TEST (DspPipelineBypass, TheFirstBlockAfterAPreparationIsInTheModeAskedFor)
             chain.pipeline.process (processed);   // longer than prepared: worked through in pieces
         }
         chain.pipeline.prepare (rate, blockSize, 2);
-        const int latency = chain.pipeline.getLatencySamples();
+        const int latency = chain.latency;
         ASSERT_GT (latency, 0);
 
         juce::AudioBuffer<float> block (2, blockSize);
@@ -500,7 +498,7 @@ TEST (DspPipelineBypass, BlocksLongerThanPreparedAreBypassedLikePreparedOnes)
         Chain chain;
         chain.apply (everythingOn);
         chain.pipeline.prepare (rate, preparedSize, 2);
-        latency = chain.pipeline.getLatencySamples();
+        latency = chain.latency;
         auto out = input;
         int start = 0;
         for (const int length : blocks)

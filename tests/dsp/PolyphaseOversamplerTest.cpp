@@ -49,7 +49,6 @@ TEST_P (OversamplerMatchesJuce, UpAndDownSampleLikeTheReference)
     oversampler.prepare ({ 48000.0, static_cast<juce::uint32> (maximumBlock), static_cast<juce::uint32> (numChannels) });
 
     EXPECT_EQ (oversampler.getLatencyInSamples(), static_cast<int> (reference.getLatencyInSamples()));
-    EXPECT_EQ (oversampler.getNumChannels(), channels);
 
     const auto input = signals::make (kind, numChannels, 8192);
     const auto bound = 1.0e-6f * signals::peak (input);

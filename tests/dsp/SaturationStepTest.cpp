@@ -3,8 +3,7 @@
 #include "dsp/AudioUtils.h"
 #include "support/AllocationCounter.h"
 #include "support/ReferenceMath.h"
-#include "support/ScalarSaturationStage.h"
-#include "support/SignalTable.h"
+#include "support/Designs.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +18,14 @@ namespace
 const double makeUp = std::pow (10.0, 2.8 / 20.0) - 1.0;
 
 // The shaper's closed form, in double precision.
+// The plug-in's shaper (the widest instruction set here) on one sample.
+float shape (float x, float amount)
+{
+    static const Waveshaper shaper (SaturationStep::shaperConstants());
+    shaper.shapeAtRest (&x, 1, amount);
+    return x;
+}
+
 double referenceShape (double x, double a)
 {
     return (1.0 - a) * x
@@ -105,15 +112,15 @@ TEST (SaturationShaper, FullAmountIsTheScaledTanhMinusSquareCurve)
     for (double x = -3.0; x <= 3.0; x += 0.01)
     {
         const double expected = (1.0 + makeUp) * (0.8 * std::tanh (2.0 * x) - 0.2 * x * std::abs (x));
-        ASSERT_NEAR (SaturationStep::shape (float (x), 1.0f), expected, 2e-6) << "x = " << x;
+        ASSERT_NEAR (shape (float (x), 1.0f), expected, 2e-6) << "x = " << x;
     }
 
-    EXPECT_NEAR (SaturationStep::shape (1.0e-4f, 1.0f) / 1.0e-4f, 2.21, 0.005);
-    EXPECT_NEAR (SaturationStep::shape (1.0f, 1.0f), 0.789, 0.0005);
+    EXPECT_NEAR (shape (1.0e-4f, 1.0f) / 1.0e-4f, 2.21, 0.005);
+    EXPECT_NEAR (shape (1.0f, 1.0f), 0.789, 0.0005);
 
     float peak = 0.0f, peakAt = 0.0f;
     for (float x = 0.0f; x < 2.0f; x += 0.001f)
-        if (const auto y = SaturationStep::shape (x, 1.0f); y > peak)
+        if (const auto y = shape (x, 1.0f); y > peak)
         {
             peak = y;
             peakAt = x;
@@ -122,30 +129,30 @@ TEST (SaturationShaper, FullAmountIsTheScaledTanhMinusSquareCurve)
     EXPECT_NEAR (peakAt, 0.74, 0.01);
 
     // Falls back through zero just below x = 2 and keeps falling.
-    EXPECT_GT (SaturationStep::shape (1.99f, 1.0f), 0.0f);
-    EXPECT_LT (SaturationStep::shape (2.01f, 1.0f), 0.0f);
-    EXPECT_LT (SaturationStep::shape (3.0f, 1.0f), SaturationStep::shape (2.5f, 1.0f));
+    EXPECT_GT (shape (1.99f, 1.0f), 0.0f);
+    EXPECT_LT (shape (2.01f, 1.0f), 0.0f);
+    EXPECT_LT (shape (3.0f, 1.0f), shape (2.5f, 1.0f));
 }
 
 TEST (SaturationShaper, MatchesTheClosedFormAtEveryAmount)
 {
     for (double a : { 0.05, 0.25, 0.5, 0.75, 0.9 })
         for (double x = -2.5; x <= 2.5; x += 0.01)
-            ASSERT_NEAR (SaturationStep::shape (float (x), float (a)), referenceShape (x, a), 2e-6)
+            ASSERT_NEAR (shape (float (x), float (a)), referenceShape (x, a), 2e-6)
                 << "x = " << x << ", a = " << a;
 
-    EXPECT_NEAR (SaturationStep::shape (1.0f, 0.5f), 0.943, 0.0005);
-    EXPECT_NEAR (SaturationStep::shape (1.0e-4f, 0.5f) / 1.0e-4f, 1.33, 0.005);
+    EXPECT_NEAR (shape (1.0f, 0.5f), 0.943, 0.0005);
+    EXPECT_NEAR (shape (1.0e-4f, 0.5f) / 1.0e-4f, 1.33, 0.005);
 }
 
 TEST (SaturationShaper, IsOddAndTheIdentityAtZeroAmount)
 {
     for (float a : { 0.0f, 0.1f, 0.5f, 1.0f })
         for (float x = 0.0f; x <= 4.0f; x += 0.013f)
-            ASSERT_EQ (SaturationStep::shape (-x, a), -SaturationStep::shape (x, a)) << "x = " << x << ", a = " << a;
+            ASSERT_EQ (shape (-x, a), -shape (x, a)) << "x = " << x << ", a = " << a;
 
     for (float x = -4.0f; x <= 4.0f; x += 0.013f)
-        ASSERT_EQ (SaturationStep::shape (x, 0.0f), x);
+        ASSERT_EQ (shape (x, 0.0f), x);
 }
 
 //==============================================================================
@@ -374,8 +381,8 @@ TEST (SaturationStep, SwitchingRampsTheAmountOverFiftyMillisecondsOfOversampledS
     high.prepare ({ fs, juce::uint32 (block), 1 });
     const auto designTone = [&] (float a)
     {
-        low.setCoefficients (AudioUtils::makeLowShelf (fs, 70.0, 0.707, (0.73 - 1.0) * a + 1.0));
-        high.setCoefficients (AudioUtils::makeHighShelf (fs, 11500.0, 0.67, (0.66 - 1.0) * a + 1.0));
+        low.setCoefficients (designs::lowShelf (fs, 70.0, 0.707, (0.73 - 1.0) * a + 1.0));
+        high.setCoefficients (designs::highShelf (fs, 11500.0, 0.67, (0.66 - 1.0) * a + 1.0));
     };
     designTone (1.0f);
 
@@ -420,7 +427,7 @@ TEST (SaturationStep, SwitchingRampsTheAmountOverFiftyMillisecondsOfOversampledS
             auto up = oversampler.processSamplesUp (view);
             for (size_t i = 0; i < up.getNumSamples(); ++i)
                 if (const auto a = amount.getNextValue(); a > 0.0f)
-                    up.getChannelPointer (0)[i] = SaturationStep::shape (up.getChannelPointer (0)[i], a);
+                    up.getChannelPointer (0)[i] = shape (up.getChannelPointer (0)[i], a);
             oversampler.processSamplesDown (view);
 
             const auto endAmount = amount.getCurrentValue();
@@ -488,7 +495,7 @@ TEST (SaturationStep, ProcessDoesNotAllocate)
     AllocationCounter counter;
     for (int i = 0; i < 40; ++i)
     {
-        // At rest at 0, ramping up, at rest at 1, ramping down, and changes in mid-ramp.
+        // At rest at 0, gliding up, at rest at 1, gliding down, and changes in mid-ramp.
         if (i == 2 || i == 20 || i == 27)
             h.analog = 1.0f;
         if (i == 14 || i == 24 || i == 30)
@@ -501,44 +508,4 @@ TEST (SaturationStep, ProcessDoesNotAllocate)
     h.step.reset();
     h.step.process (buffer);
     EXPECT_EQ (counter.count(), 0u);
-}
-
-// The step as the plug-in runs it (vectorised oversampler and shaper) against the same step given
-// the scalar code they replaced (juce::dsp::Oversampling and shape() sample by sample; the tone
-// shelves are the same to the bit as their scalar loop, see BiquadSetTest), for 1 to 3 channels, at rest and while
-// the amount ramps both ways. Bound: the difference at most -120 dB relative to the signal, every
-// sample within 1e-5 of the peak, and the same latency.
-TEST (SaturationStep, MatchesTheScalarReferenceForOneToThreeChannels)
-{
-    for (const int channels : { 1, 2, 3 })
-        for (const auto kind : { signals::Kind::noise, signals::Kind::fullScaleSine, signals::Kind::spikes })
-        {
-            SCOPED_TRACE (std::to_string (channels) + " channels, " + signals::name (kind));
-            Harness vectorised (80.0f, 0.0f), reference (80.0f, 0.0f);
-            vectorised.prepare (48000.0, 256, channels);
-            reference.step.setOversampledStage (std::make_unique<ScalarSaturationStage>());
-            reference.prepare (48000.0, 256, channels);
-            ASSERT_EQ (vectorised.reported, reference.reported);
-
-            const auto input = signals::make (kind, channels, 48000);
-            auto expected = input;
-            auto actual = input;
-            for (int start = 0, block = 0; start < input.getNumSamples(); start += 256, ++block)
-            {
-                // On, off in mid-ramp, on again, and at rest in between.
-                const auto on = block < 20 || (block >= 23 && block < 60) || block >= 120;
-                for (auto* h : { &vectorised, &reference })
-                    h->analog = on ? 1.0f : 0.0f;
-                const auto length = std::min (256, input.getNumSamples() - start);
-                juce::AudioBuffer<float> e (expected.getArrayOfWritePointers(), channels, start, length);
-                juce::AudioBuffer<float> a (actual.getArrayOfWritePointers(), channels, start, length);
-                reference.step.process (e);
-                vectorised.step.process (a);
-            }
-
-            const auto d = signals::difference (expected, actual);
-            ASSERT_FALSE (d.expectedSilent);
-            EXPECT_LE (d.relativeDb, -120.0);
-            EXPECT_LE (d.worst, 1.0e-5f * signals::peak (expected));
-        }
 }

@@ -1,6 +1,7 @@
 #include "dsp/Waveshaper.h"
 
 #include "dsp/SaturationStep.h"
+#include "support/ReferenceShaper.h"
 #include "support/ScopedEnvironment.h"
 #include "support/SignalTable.h"
 
@@ -12,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-// The vectorised shaper against SaturationStep::shape (std::tanh, sample by sample), for both
+// The vectorised shaper against the scalar reference (std::tanh, sample by sample), for both
 // instruction sets this processor can run, on every signal of the table and on lengths that do
 // and do not fill the vector registers. The two differ only in tanh (xsimd's, within 1 ulp; glibc's
 // std::tanh, within 2), which the shaper scales by at most about 1.1; the operations after it may
@@ -49,7 +50,7 @@ TEST_P (WaveshaperMatchesTheScalarShaper, AtRestAndRamping)
             shaper.shapeAtRest (samples.data(), samples.size(), amount);
             for (int i = 0; i < length; ++i)
             {
-                const auto expected = SaturationStep::shape (x[i], amount);
+                const auto expected = referenceShape (x[i], amount, SaturationStep::shaperConstants());
                 ASSERT_LE (std::abs (samples[static_cast<size_t> (i)] - expected), bound (expected)) << "sample " << i << ", x = " << x[i];
             }
         }
@@ -61,12 +62,12 @@ TEST_P (WaveshaperMatchesTheScalarShaper, AtRestAndRamping)
         amounts[i] = -0.1f + 1.1f * static_cast<float> (i) / static_cast<float> (amounts.size() - 1);
     amounts[2000] = 0.0f;
     std::vector<float> samples (x, x + input.getNumSamples());
-    shaper.shapeRamping (samples.data(), amounts.data(), samples.size());
+    shaper.shapeGliding (samples.data(), amounts.data(), samples.size());
     for (size_t i = 0; i < samples.size(); ++i)
     {
         if (amounts[i] > 0.0f)
         {
-            const auto expected = SaturationStep::shape (x[i], amounts[i]);
+            const auto expected = referenceShape (x[i], amounts[i], SaturationStep::shaperConstants());
             ASSERT_LE (std::abs (samples[i] - expected), bound (expected)) << "sample " << i;
         }
         else
@@ -103,24 +104,19 @@ bool linuxListsAvx2()
 
 TEST (Waveshaper, UsesTheWidestInstructionSetTheProcessorAndSystemRun)
 {
-    const Waveshaper best (SaturationStep::shaperConstants()), baseline (SaturationStep::shaperConstants(), Set::baseline);
 #if defined(__x86_64__) || defined(_M_X64)
     EXPECT_EQ (Waveshaper::processorRunsAvx2(), linuxListsAvx2());
-    EXPECT_STREQ (best.getInstructionSetName(), linuxListsAvx2() ? "AVX2" : "SSE2");
-    EXPECT_STREQ (baseline.getInstructionSetName(), "SSE2");
 #else
-    EXPECT_STREQ (best.getInstructionSetName(), "NEON");
-    EXPECT_STREQ (baseline.getInstructionSetName(), "NEON");
+    EXPECT_FALSE (Waveshaper::processorRunsAvx2());
 #endif
 
     // The environment can hold every shaper made while it is set to the baseline.
+    EXPECT_EQ (Waveshaper::widestAllowed(), Set::best);
     {
         const ScopedEnvironment held ("TALVO_INSTRUCTION_SET", "baseline");
-        const Waveshaper heldBack (SaturationStep::shaperConstants());
-        EXPECT_STREQ (heldBack.getInstructionSetName(), baseline.getInstructionSetName());
+        EXPECT_EQ (Waveshaper::widestAllowed(), Set::baseline);
     }
-    const Waveshaper again (SaturationStep::shaperConstants());
-    EXPECT_STREQ (again.getInstructionSetName(), best.getInstructionSetName());
+    EXPECT_EQ (Waveshaper::widestAllowed(), Set::best);
 }
 
 // The decision from the registers, for processors and systems other than this one: registers as

@@ -10,26 +10,8 @@
 #include <thread>
 #include <vector>
 
-// Reaches the monitor's smoothing step, timer tick and values without a running message loop.
-struct ValueARMonitorTestAccess
-{
-    template <typename T>
-    static double advance (ValueARMonitor<T>& monitor) { return monitor.advance(); }
-
-    template <typename T>
-    static void tick (ValueARMonitor<T>& monitor) { monitor.timerCallback(); }
-
-    template <typename T>
-    static T current (const ValueARMonitor<T>& monitor) { return monitor.currentValue.load(); }
-
-    template <typename T>
-    static T target (const ValueARMonitor<T>& monitor) { return monitor.targetValue.load(); }
-};
-
 namespace
 {
-using Access = ValueARMonitorTestAccess;
-
 // Fraction of the distance to the target that is still left after `elapsedMs` with time
 // constant `timeConstantMs`: e^(-4.6 t / tc).
 double remaining (double elapsedMs, double timeConstantMs) { return std::exp (-4.6 * elapsedMs / timeConstantMs); }
@@ -39,8 +21,8 @@ struct MonitorFixture : ::testing::Test
     double nowMs = 5000.0;
     ValueARMonitor<float> monitor { [this] { return nowMs; } };
 
-    float current() const { return Access::current (monitor); }
-    float target() const { return Access::target (monitor); }
+    float current() const { return monitor.getCurrentValue(); }
+    float target() const { return monitor.getTargetValue(); }
 
     // Holds a target long enough for the value to arrive: after the first long step the value
     // is within rounding of the target, the second closes that gap exactly.
@@ -50,7 +32,7 @@ struct MonitorFixture : ::testing::Test
         for (int i = 0; i < 2; ++i)
         {
             nowMs += 1.0e6;
-            Access::advance (monitor);
+            monitor.advance();
         }
         ASSERT_EQ (current(), value);
     }
@@ -68,7 +50,7 @@ TEST_F (MonitorFixture, RisesWithTheAttackTimeAndFallsWithTheReleaseTime)
         EXPECT_EQ (current(), c.from) << "no time has passed yet";
 
         nowMs += c.heldMs;
-        EXPECT_DOUBLE_EQ (Access::advance (monitor), c.heldMs);
+        EXPECT_DOUBLE_EQ (monitor.advance(), c.heldMs);
         const double expected = c.to + (c.from - c.to) * remaining (c.heldMs, c.timeConstantMs);
         EXPECT_NEAR (current(), expected, 1e-6) << c.from << " -> " << c.to;
     }
@@ -77,13 +59,13 @@ TEST_F (MonitorFixture, RisesWithTheAttackTimeAndFallsWithTheReleaseTime)
     settleAt (0.0f);
     monitor.setTarget (1.0f);
     nowMs += 50.0;
-    Access::advance (monitor);
+    monitor.advance();
     EXPECT_NEAR (current(), 0.99f, 0.001f);
 
     settleAt (1.0f);
     monitor.setTarget (0.0f);
     nowMs += 1000.0;
-    Access::advance (monitor);
+    monitor.advance();
     EXPECT_NEAR (current(), 0.01f, 0.001f);
 }
 
@@ -102,7 +84,7 @@ TEST_F (MonitorFixture, OutcomeDoesNotDependOnHowTheStepsAreSpaced)
     for (double step : { 3.0, 97.0, 400.0, 0.5, 499.5 })
     {
         nowMs += step;
-        Access::advance (monitor);
+        monitor.advance();
     }
     EXPECT_NEAR (current(), (1.0 - remaining (50.0, 50.0)) * remaining (1000.0, 1000.0), 1e-5);
 }
@@ -112,21 +94,21 @@ TEST_F (MonitorFixture, StepsWithoutTimeGoneByLeaveTheValueButStampTheTime)
     settleAt (0.0f);
     monitor.setTarget (1.0f);
     nowMs += 10.0;
-    Access::advance (monitor);
+    monitor.advance();
     const float reached = current();
     ASSERT_GT (reached, 0.0f);
 
     // Same time stamp: nothing moves.
-    EXPECT_EQ (Access::advance (monitor), 0.0);
+    EXPECT_EQ (monitor.advance(), 0.0);
     monitor.setTarget (0.0f);
     EXPECT_EQ (current(), reached);
 
     // A clock that went back: nothing moves, but the step's time becomes the new reference.
     nowMs -= 30.0;
-    EXPECT_EQ (Access::advance (monitor), 0.0);
+    EXPECT_EQ (monitor.advance(), 0.0);
     EXPECT_EQ (current(), reached);
     nowMs += 5.0;
-    EXPECT_DOUBLE_EQ (Access::advance (monitor), 5.0);
+    EXPECT_DOUBLE_EQ (monitor.advance(), 5.0);
     EXPECT_NEAR (current(), reached * remaining (5.0, 1000.0), 1e-6);
 }
 
@@ -152,7 +134,7 @@ TEST_F (MonitorFixture, ClearFallsWithTheReleaseTimeInsteadOfJumping)
     EXPECT_EQ (current(), 1.0f);
 
     nowMs += 100.0;
-    Access::advance (monitor);
+    monitor.advance();
     EXPECT_NEAR (current(), remaining (100.0, 1000.0), 1e-6);
 }
 
@@ -164,7 +146,7 @@ TEST_F (MonitorFixture, TimerDropsTheTargetToRestOnlyAfterTheTimeout)
         settleAt (0.0f);
         monitor.setTarget (0.5f);
         nowMs += c.sinceLastStepMs;
-        Access::tick (monitor);
+        monitor.timerCallback();
 
         EXPECT_EQ (target(), c.drops ? 0.0f : 0.5f) << c.sinceLastStepMs << " ms";
         // The step of the tick itself still moved toward the reading before the target dropped.
@@ -177,12 +159,12 @@ TEST_F (MonitorFixture, NextReadingReplacesTheDroppedTarget)
     settleAt (0.8f);
 
     nowMs += 34.0;
-    Access::tick (monitor);   // no reading for 34 ms: the target drops, the value has not moved yet
+    monitor.timerCallback();   // no reading for 34 ms: the target drops, the value has not moved yet
     EXPECT_EQ (target(), 0.0f);
     EXPECT_EQ (current(), 0.8f);
 
     nowMs += 33.0;
-    Access::tick (monitor);   // falls with the release time
+    monitor.timerCallback();   // falls with the release time
     const double fallen = 0.8 * remaining (33.0, 1000.0);
     EXPECT_NEAR (current(), fallen, 1e-6);
 
@@ -198,7 +180,7 @@ TEST_F (MonitorFixture, NextReadingReplacesTheDroppedTarget)
         nowMs += 20.0;
         monitor.setTarget (0.8f);
         nowMs += 13.0;
-        Access::tick (monitor);
+        monitor.timerCallback();
         ASSERT_EQ (target(), 0.8f);
         ASSERT_EQ (current(), 0.8f);
     }
@@ -213,20 +195,20 @@ TEST_F (MonitorFixture, FirstTickNotifiesEveryoneLaterTicksOnlyOnChange)
     second.clear();
 
     nowMs += 10.0;
-    Access::tick (monitor);
+    monitor.timerCallback();
     EXPECT_EQ (first, std::vector<float> { 0.0f });
     EXPECT_EQ (second, std::vector<float> { 0.0f });
 
     nowMs += 10.0;
-    Access::tick (monitor);
+    monitor.timerCallback();
     nowMs += 50.0;
-    Access::tick (monitor);
+    monitor.timerCallback();
     EXPECT_EQ (first.size(), 1u) << "unchanged value notifies no one";
     EXPECT_EQ (second.size(), 1u);
 
     monitor.setTarget (1.0f);
     nowMs += 10.0;
-    Access::tick (monitor);
+    monitor.timerCallback();
     ASSERT_EQ (first.size(), 2u);
     ASSERT_EQ (second.size(), 2u);
     EXPECT_EQ (first.back(), current());
@@ -247,14 +229,14 @@ TEST_F (MonitorFixture, ListenerRemovingItselfDoesNotDisturbTheRound)
     ASSERT_EQ (callsA + callsB + callsC, 3);
 
     nowMs += 10.0;
-    Access::tick (monitor);
+    monitor.timerCallback();
     EXPECT_EQ (callsA, 2);
     EXPECT_EQ (callsB, 2);
     EXPECT_EQ (callsC, 2);
 
     monitor.setTarget (1.0f);
     nowMs += 10.0;
-    Access::tick (monitor);
+    monitor.timerCallback();
     EXPECT_EQ (callsA, 3);
     EXPECT_EQ (callsB, 2);
     EXPECT_EQ (callsC, 3);
@@ -292,7 +274,7 @@ TEST_F (MonitorFixture, ListenerIdsAreNeverReusedAndRemovedListenersAreNotCalled
     }
 
     nowMs += 10.0;
-    Access::tick (monitor);
+    monitor.timerCallback();
     EXPECT_EQ (removedCalls, 1);
     EXPECT_EQ (keptCalls, 2);
 }
@@ -329,8 +311,8 @@ TEST (ValueARMonitor, DefaultMonitorRunsOnTheClockAndItsOwnTimer)
     monitor.setTarget (1.0f);
     juce::Thread::sleep (5);
     monitor.setTarget (1.0f);
-    EXPECT_GT (Access::current (monitor), 0.0f);
-    EXPECT_LT (Access::current (monitor), 1.0f);
+    EXPECT_GT (monitor.getCurrentValue(), 0.0f);
+    EXPECT_LT (monitor.getCurrentValue(), 1.0f);
 }
 
 TEST (ValueARMonitorThreaded, AudioThreadTimerAndListenerChangesRunTogether)
@@ -363,7 +345,7 @@ TEST (ValueARMonitorThreaded, AudioThreadTimerAndListenerChangesRunTogether)
     std::thread timer ([&] {
         while (! audioDone)
         {
-            ValueARMonitorTestAccess::tick (monitor);
+            monitor.timerCallback();
             std::this_thread::yield();
         }
     });
@@ -384,7 +366,7 @@ TEST (ValueARMonitorThreaded, AudioThreadTimerAndListenerChangesRunTogether)
     for (auto id : ids)
         monitor.removeListener (id);
 
-    const float last = Access::current (monitor);
+    const float last = monitor.getCurrentValue();
     EXPECT_GE (last, 0.0f);
     EXPECT_LE (last, 1.0f);
     EXPECT_GT (notifications.load(), 0);

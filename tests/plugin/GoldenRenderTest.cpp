@@ -116,7 +116,7 @@ std::uint32_t bitsOf (float x)
     return bits;
 }
 
-Render render (double rate, int blockSize)
+[[maybe_unused]] Render render (double rate, int blockSize)
 {
     StderrCapture quiet;
     Processor processor;
@@ -162,9 +162,9 @@ Render render (double rate, int blockSize)
     return result;
 }
 
-std::string keyOf (double rate, int blockSize) { return std::to_string (static_cast<int> (rate)) + "/" + std::to_string (blockSize); }
+[[maybe_unused]] std::string keyOf (double rate, int blockSize) { return std::to_string (static_cast<int> (rate)) + "/" + std::to_string (blockSize); }
 
-std::map<std::string, Render> readFile (const char* path)
+[[maybe_unused]] std::map<std::string, Render> readFile (const char* path)
 {
     std::map<std::string, Render> renders;
     std::ifstream in (path);
@@ -185,7 +185,7 @@ std::map<std::string, Render> readFile (const char* path)
     return renders;
 }
 
-std::string hex (std::uint64_t value, int digits)
+[[maybe_unused]] std::string hex (std::uint64_t value, int digits)
 {
     std::ostringstream s;
     s << std::hex << std::setw (digits) << std::setfill ('0') << value;

@@ -1,25 +1,21 @@
 #include "plugin/Processor.h"
 
-#include "dsp/DspPipeline.h"
-#include "dsp/SaturationStep.h"
-#include "plugin/ParameterIds.h"
-#include "support/ScalarSaturationStage.h"
+#include "support/ReferenceScenario.h"
 #include "support/ScopedEnvironment.h"
-#include "support/SignalTable.h"
 #include "support/StderrCapture.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <tuple>
 
-// The whole processor, vectorised, against the same processor given the scalar code the vectorised
-// oversampler and shaper replaced (juce::dsp::Oversampling and std::tanh sample by sample, from
-// tests/support; the filters are the same to the bit as their channel-by-channel loop, which
-// BiquadSetTest holds them to). Every parameter is away from its default and gets a new target every few blocks, so
-// every step glides most of the time. Bound: the difference at most -120 dB relative to the
+// The whole processor, vectorised, against the reference build of the same processor
+// (talvo_scalar_reference_render: the plug-in's code with juce::dsp::Oversampling and std::tanh sample
+// by sample in its saturation; the filters are the same to the bit as their channel-by-channel
+// loop, which BiquadSetTest holds them to), on the reference scenario: every parameter gliding,
+// the analogue switch gliding both ways. Bound: the difference at most -120 dB relative to the
 // reference's RMS, every sample within 1e-5 of its peak, and the same latency. The vectorised
 // processor runs once with the widest registers this machine has and once held to the baseline
 // (SSE2 on x86-64), which every processor of the architecture runs.
@@ -31,81 +27,68 @@ class ProcessorMatchesTheScalarReference : public ::testing::TestWithParam<Case>
 {
 };
 
-struct Setting
+struct Rendered
 {
-    const juce::ParameterID* id;
-    float first, second;   // plain values, alternated
+    int latency = -1;
+    juce::AudioBuffer<float> output;
 };
 
-const Setting settings[] = {
-    { &ParameterIds::lowShelfGain, 5.0f, -4.0f }, { &ParameterIds::bell500HzGain, 6.0f, -3.0f },
-    { &ParameterIds::bell2kHzGain, -5.0f, 4.5f }, { &ParameterIds::hiShelfGain, 3.0f, -6.0f },
-    { &ParameterIds::tiltGain, -2.5f, 4.0f },     { &ParameterIds::analogEnabled, 1.0f, 1.0f },
-    { &ParameterIds::colorAmount, 100.0f, 35.0f }, { &ParameterIds::outputGain, -3.0f, 2.0f },
-};
-
-void apply (Processor& processor, bool second)
+// The reference build's output for the scenario, from a run of talvo_scalar_reference_render.
+std::optional<Rendered> renderReference (signals::Kind kind, int channels)
 {
-    for (const auto& s : settings)
+    const juce::TemporaryFile file (".raw");
+    juce::ChildProcess child;
+    juce::StringArray command { TALVO_SCALAR_REFERENCE_RENDER, juce::String (signals::name (kind)), juce::String (channels),
+                                file.getFile().getFullPathName() };
+    if (! child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return std::nullopt;
+    const auto log = child.readAllProcessOutput();
+    if (! child.waitForProcessToFinish (120000) || child.getExitCode() != 0)
     {
-        auto* p = processor.getAppState().parameters.getParameter (s.id->getParamID());
-        p->setValueNotifyingHost (p->convertTo0to1 (second ? s.second : s.first));
+        ADD_FAILURE() << log;
+        return std::nullopt;
     }
-}
 
-juce::AudioProcessor::BusesLayout layoutFor (int channels)
-{
-    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    return layout;
+    juce::MemoryBlock data;
+    if (! file.getFile().loadFileAsData (data) || data.getSize() < 3 * sizeof (std::int32_t))
+        return std::nullopt;
+    std::int32_t header[3];
+    data.copyTo (header, 0, sizeof (header));
+    const auto numChannels = int (header[1]), numSamples = int (header[2]);
+    if (numChannels != channels || data.getSize() != sizeof (header) + sizeof (float) * size_t (numChannels) * size_t (numSamples))
+        return std::nullopt;
+
+    Rendered r;
+    r.latency = header[0];
+    r.output.setSize (numChannels, numSamples);
+    for (int ch = 0; ch < numChannels; ++ch)
+        data.copyTo (r.output.getWritePointer (ch), int (sizeof (header) + sizeof (float) * size_t (ch) * size_t (numSamples)),
+                     sizeof (float) * size_t (numSamples));
+    return r;
 }
 }
 
 TEST_P (ProcessorMatchesTheScalarReference, AllParametersGliding)
 {
     const auto [kind, numChannels, heldToBaseline] = GetParam();
-    constexpr double rate = 48000.0;
-    constexpr int blockSize = 480;
     StderrCapture quiet;
 
-    std::unique_ptr<Processor> made;
+    std::unique_ptr<Processor> vectorised;
     {
         std::optional<ScopedEnvironment> held;
         if (heldToBaseline)
             held.emplace ("TALVO_INSTRUCTION_SET", "baseline");
-        made = std::make_unique<Processor>();
+        vectorised = std::make_unique<Processor>();
     }
-    auto& vectorised = *made;
-    Processor reference;
-    for (auto* p : { &vectorised, &reference })
-    {
-        ASSERT_TRUE (p->setBusesLayout (layoutFor (numChannels)));
-        apply (*p, false);
-    }
-    vectorised.prepareToPlay (rate, blockSize);
-    reference.getPipeline().getSaturationStep().setOversampledStage (std::make_unique<ScalarSaturationStage>());
-    reference.prepareToPlay (rate, blockSize);
-    EXPECT_EQ (vectorised.getLatencySamples(), reference.getLatencySamples());
-    EXPECT_GT (vectorised.getLatencySamples(), 0);
+    juce::AudioBuffer<float> actual;
+    ASSERT_TRUE (referenceScenario::run (*vectorised, kind, numChannels, actual));
 
-    const auto input = signals::make (kind, numChannels, 48000, rate);
-    auto expected = input;
-    auto actual = input;
-    juce::MidiBuffer midi;
-    for (int start = 0, block = 0; start < input.getNumSamples(); start += blockSize, ++block)
-    {
-        if (block % 3 == 1)
-            for (auto* p : { &vectorised, &reference })
-                apply (*p, (block / 3) % 2 == 0);
+    const auto reference = renderReference (kind, numChannels);
+    ASSERT_TRUE (reference.has_value()) << "talvo_scalar_reference_render failed";
+    EXPECT_EQ (vectorised->getLatencySamples(), reference->latency);
+    EXPECT_GT (vectorised->getLatencySamples(), 0);
 
-        juce::AudioBuffer<float> e (expected.getArrayOfWritePointers(), numChannels, start, blockSize);
-        juce::AudioBuffer<float> a (actual.getArrayOfWritePointers(), numChannels, start, blockSize);
-        reference.processBlock (e, midi);
-        vectorised.processBlock (a, midi);
-    }
-
+    const auto& expected = reference->output;
     const auto d = signals::difference (expected, actual);
     // Silence, and a tail that the processor flushes to zero, must come out the same: zero.
     if (d.expectedSilent)
@@ -121,7 +104,7 @@ TEST_P (ProcessorMatchesTheScalarReference, AllParametersGliding)
 INSTANTIATE_TEST_SUITE_P (SignalsAndLayouts, ProcessorMatchesTheScalarReference,
                           ::testing::Combine (::testing::Values (signals::Kind::silence, signals::Kind::denormalTail, signals::Kind::noise,
                                                                  signals::Kind::fullScaleSine, signals::Kind::sweep, signals::Kind::spikes),
-                                              ::testing::Values (1, 2), ::testing::Values (false, true)),
+                                              ::testing::Values (1, 2, 3), ::testing::Values (false, true)),
                           [] (const auto& info)
                           {
                               return signals::name (std::get<0> (info.param)) + "_" + std::to_string (std::get<1> (info.param)) + "ch"

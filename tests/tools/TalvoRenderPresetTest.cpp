@@ -123,12 +123,13 @@ TEST_F (RenderFixture, ListPresetsShowsEveryPresetWithItsValues)
         const auto& preset = FactoryPresets::all()[(size_t) i];
         EXPECT_EQ (lines[2 * i], preset.name);
         // The values as the plug-in shows them: one decimal in dB, whole percent, On/Off.
-        auto dB = [] (float v) { return juce::String (v, 1) + "dB"; };
-        const juce::String expected = "  hiShelfGain=" + dB (preset.hiShelfGain) + " lowShelfGain=" + dB (preset.lowShelfGain)
-                                      + " bell500HzGain=" + dB (preset.bell500HzGain) + " bell2kHzGain=" + dB (preset.bell2kHzGain)
-                                      + " tiltGain=" + dB (preset.tiltGain) + " analogEnabled=" + (preset.analogEnabled ? "On" : "Off")
-                                      + " colorAmount=" + juce::String (juce::roundToInt (preset.colorAmount)) + "%"
-                                      + " outputGain=" + dB (preset.outputGain);
+        auto dB = [&preset] (ParameterTable::Row row) { return juce::String (preset.plain[row], 1) + "dB"; };
+        using namespace ParameterTable;
+        const juce::String expected = "  hiShelfGain=" + dB (hiShelf) + " lowShelfGain=" + dB (lowShelf)
+                                      + " bell500HzGain=" + dB (bell500Hz) + " bell2kHzGain=" + dB (bell2kHz)
+                                      + " tiltGain=" + dB (tilt) + " analogEnabled=" + (preset.plain[analog] > 0.5f ? "On" : "Off")
+                                      + " colorAmount=" + juce::String (juce::roundToInt (preset.plain[colour])) + "%"
+                                      + " outputGain=" + dB (output);
         EXPECT_EQ (lines[2 * i + 1], expected);
     }
 }

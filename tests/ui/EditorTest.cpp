@@ -7,10 +7,12 @@
 #include "ui/UiTestSupport.h"
 #include "ui/WindowTestSupport.h"
 #include "ui/panels/EditorLayout.h"
+#include "ui/panels/EmbeddedPictures.h"
 #include "ui/panels/InfoDialogContent.h"
 #include "ui/panels/MainPanel.h"
 #include "ui/components/ExtendedImageComponent.h"
 #include "ui/components/StripImageRotary.h"
+#include "ui/components/ValueEntryField.h"
 #include "ui/settings/ZoomSetting.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +27,15 @@
 
 namespace
 {
+// The typed-value field joins the knob's parent (the face) only while it is open.
+bool valueEntryOpenIn (juce::Component& face)
+{
+    for (auto* child : face.getChildren())
+        if (dynamic_cast<ValueEntryField*> (child) != nullptr)
+            return true;
+    return false;
+}
+
 // The clear middle of each meter window in the background picture, in editor pixels.
 const juce::Rectangle<int> inputWindow { 23, 176, 16, 116 };
 const juce::Rectangle<int> outputWindow { 267, 64, 16, 100 };
@@ -540,14 +551,14 @@ TEST_F (EmbeddedEditorFixture, TheFieldAndTheMenuBorrowTheKeyboardAndGiveItBack)
         SCOPED_TRACE (key == juce::KeyPress::returnKey ? "Return" : "Escape");
         parameter.setValueNotifyingHost (parameter.getDefaultValue());
         knob.openValueEntry();
-        ASSERT_TRUE (knob.isValueEntryOpen());
+        ASSERT_TRUE (valueEntryOpenIn (panel()));
         EXPECT_EQ (host->windowWithKeyboard(), editorWindow());
 
         auto* field = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
         ASSERT_NE (field, nullptr) << "the field does not have the keyboard";
         field->keyPressed (juce::KeyPress ('2', {}, '2'));
         field->keyPressed (juce::KeyPress (key));
-        ASSERT_TRUE (uitest::pumpMessagesUntil ([&] { return ! knob.isValueEntryOpen(); }));
+        ASSERT_TRUE (uitest::pumpMessagesUntil ([&] { return ! valueEntryOpenIn (panel()); }));
 
         EXPECT_EQ (host->windowWithKeyboard(), host->id());
         EXPECT_FLOAT_EQ (parameter.convertFrom0to1 (parameter.getValue()), key == juce::KeyPress::returnKey ? 2.0f : 0.0f);
@@ -595,7 +606,6 @@ struct ZoomFixture : EditorFixture
     void expectZoomed (Editor& e, int percent)
     {
         const double z = percent / 100.0;
-        EXPECT_EQ (e.getZoomPercent(), percent);
         // Each side of the face (308 × 584) times the zoom, rounded to the nearest pixel.
         EXPECT_EQ (e.getWidth(), std::lround (308 * z));
         EXPECT_EQ (e.getHeight(), std::lround (584 * z));
@@ -732,6 +742,59 @@ juce::Image frameOf (const juce::Image& strip, int index)
 }
 } // namespace
 
+// The embedded strip a knob of the face is drawn from (the knobs are the face's children in
+// EditorLayout::knobs' order).
+const char* stripNameOf (juce::Component& face, const StripImageRotary& knob)
+{
+    size_t index = 0;
+    for (auto* child : face.getChildren())
+        if (auto* k = dynamic_cast<StripImageRotary*> (child))
+        {
+            if (k == &knob)
+                return EditorLayout::knobs[index].resourceName;
+            ++index;
+        }
+    throw std::logic_error ("not a knob of this face");
+}
+
+// The knob's strip of 100 frames for a strip width: drawn pixel on pixel for the knob's 80-pixel
+// box (8000), the standard set (14500) or the fine set (16000).
+juce::Image stripOfWidth (const char* name, int width)
+{
+    if (width == 100 * 80)
+        return EmbeddedPictures::preparedForSize (name, 100, 80, 80);
+    return EmbeddedPictures::get (name, width == 16000 ? EmbeddedPictures::Set::fine : EmbeddedPictures::Set::standard);
+}
+
+// Whether the knob, drawn at `scale`, is drawn from the strip of that width: it shows the same
+// pixels when given that strip, and others when given another strip (but for the standard strip
+// at one screen pixel to the face's pixel, which the strip prepared for that draws exactly alike:
+// it is the standard strip drawn once at the knob's size). Leaves the knob with the strip of that
+// width.
+::testing::AssertionResult drawsFromStripOfWidth (juce::Component& face, StripImageRotary& knob, float scale, int width)
+{
+    const auto* name = stripNameOf (face, knob);
+    const auto drawn = knob.createComponentSnapshot (knob.getLocalBounds(), true, scale);
+    std::vector<int> alike;
+    for (const int candidate : { 100 * 80, 14500, 16000 })
+    {
+        knob.setStripImage (stripOfWidth (name, candidate));
+        const auto again = knob.createComponentSnapshot (knob.getLocalBounds(), true, scale);
+        if (uitest::differingPixels (drawn, again, drawn.getBounds()) == 0)
+            alike.push_back (candidate);
+    }
+    knob.setStripImage (stripOfWidth (name, width));
+
+    const bool pixelOnPixel = juce::exactlyEqual (scale, 1.0f);
+    const std::vector<int> expected = pixelOnPixel && width != 16000 ? std::vector<int> { 100 * 80, 14500 } : std::vector<int> { width };
+    if (alike == expected)
+        return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure() << "drawn like the strips of widths";
+    for (const auto w : alike)
+        failure << " " << w;
+    return failure << ", expected " << width;
+}
+
 // The pictures follow the screen pixels to the face's pixel, the zoom times the host's scale:
 // pixel on pixel at one, the standard set drawn scaled up to 1.75, the fine set beyond.
 TEST_F (ZoomFixture, ThePicturesFollowTheZoomTimesTheHostsScale)
@@ -763,10 +826,9 @@ TEST_F (ZoomFixture, ThePicturesFollowTheZoomTimesTheHostsScale)
         SCOPED_TRACE (juce::String (c.chosen) + " % at host scale " + juce::String (c.hostScale));
         editor->setScaleFactor (c.hostScale);
         zoom->setPercent (c.chosen);
-        ASSERT_EQ (editor->getZoomPercent(), c.shown);
+        ASSERT_EQ (editor->getWidth(), std::lround (308 * c.shown / 100.0));
         EXPECT_FLOAT_EQ (editor->getTransform().getDeterminant(), c.hostScale * c.hostScale);
-        EXPECT_NEAR (face.getScreenScale(), c.shown / 100.0f * c.hostScale, 1.0e-4f);
-        EXPECT_EQ (knob.getStripImage().getWidth(), c.stripWidth);
+        EXPECT_TRUE (drawsFromStripOfWidth (face, knob, c.shown / 100.0f * c.hostScale, c.stripWidth));
         EXPECT_EQ (backdrop.getImage().getBounds(), c.backgroundSize);
     }
 }
@@ -777,12 +839,11 @@ TEST_F (ZoomFixture, APaintAtAnotherScaleBringsThePicturesForIt)
 {
     auto& face = dynamic_cast<MainPanel&> (panel());
     auto& knob = dynamic_cast<StripImageRotary&> (panelChild (4));
-    ASSERT_EQ (knob.getStripImage().getWidth(), 100 * 80);
+    ASSERT_TRUE (drawsFromStripOfWidth (face, knob, 1.0f, 100 * 80));
 
     face.createComponentSnapshot (face.getLocalBounds(), true, 2.0f);
     uitest::pumpPendingMessages();
-    EXPECT_NEAR (face.getScreenScale(), 2.0f, 1.0e-4f);
-    EXPECT_EQ (knob.getStripImage().getWidth(), 16000);
+    EXPECT_TRUE (drawsFromStripOfWidth (face, knob, 2.0f, 16000));
 }
 
 // A knob on a plain screen at 200 % is the artwork tool's knob drawn at that size (its fine
@@ -839,7 +900,7 @@ TEST_F (AboutWindowFixture, TheAboutWindowIsZoomedWithTheFace)
     } restore { *zoom };
 
     zoom->setPercent (150);
-    ASSERT_EQ (editor->getZoomPercent(), 150) << "the screen is too small for this test";
+    ASSERT_EQ (editor->getWidth(), 462) << "the screen is too small for this test";
     auto* window = openAboutWindow();
     ASSERT_NE (window, nullptr);
     const auto global = juce::Desktop::getInstance().getGlobalScaleFactor();
@@ -871,8 +932,8 @@ TEST_F (ZoomFixture, TheDesktopsScaleMultipliesTheZoom)
 
     desktop.setGlobalScaleFactor (2.0f);
     Editor onTwoTimes (processor, processor.getAppState());
-    EXPECT_EQ (onTwoTimes.getZoomPercent(), 100);
+    EXPECT_EQ (onTwoTimes.getWidth(), 308);
     EXPECT_NEAR (onTwoTimes.getScreenScale(), 2.0f, 1.0e-4f);
     auto& knob = dynamic_cast<StripImageRotary&> (*onTwoTimes.getChildComponent (0)->getChildComponent (4));
-    EXPECT_EQ (knob.getStripImage().getWidth(), 16000);
+    EXPECT_TRUE (drawsFromStripOfWidth (*onTwoTimes.getChildComponent (0), knob, 2.0f, 16000));
 }

@@ -58,41 +58,45 @@ struct Knob
     float defaultProportion;
 };
 
-struct Look
+// The knob's colour, by what it shapes.
+constexpr Accent accentOf (ParameterTable::Row row)
 {
-    const juce::ParameterID& parameter;
-    Accent accent;
-    Scale scale;
-    const char* legend;
-    const char* detail;
-    float defaultProportion;
-};
+    switch (row)
+    {
+        case ParameterTable::tilt: return Accent::tilt;
+        case ParameterTable::colour: return Accent::colour;
+        case ParameterTable::output: return Accent::output;
+        default: return Accent::eq;
+    }
+}
+
+// The scale printed around a knob, from its range.
+inline Scale scaleOf (const ParameterTable::Parameter& p)
+{
+    if (juce::String (p.unit) == "%")
+        return Scale::percent;
+    if (juce::exactlyEqual (p.maximum, 10.0f))
+        return Scale::plusMinus10dB;
+    if (! juce::exactlyEqual (p.maximum, 6.0f))
+        throw std::logic_error ("no printed scale for a knob's range");
+    return Scale::plusMinus6dB;
+}
+
+// Where a parameter's default lies in its range, from 0 (minimum) to 1 (maximum).
+constexpr float defaultProportion (const ParameterTable::Parameter& p) { return (p.defaultValue - p.minimum) / (p.maximum - p.minimum); }
 
 // The editor's knobs (EditorLayout::knobs, in its order), each with its look.
 inline const std::array<Knob, 7>& knobs()
 {
-    static const std::array<Look, 7> looks { {
-        { ParameterIds::bell2kHzGain, Accent::eq, Scale::plusMinus6dB, "2 kHz", "", 0.5f },
-        { ParameterIds::hiShelfGain, Accent::eq, Scale::plusMinus6dB, "HIGH", "12 kHz", 0.5f },
-        { ParameterIds::lowShelfGain, Accent::eq, Scale::plusMinus6dB, "LOW", "80 Hz", 0.5f },
-        { ParameterIds::bell500HzGain, Accent::eq, Scale::plusMinus6dB, "500 Hz", "", 0.5f },
-        { ParameterIds::colorAmount, Accent::colour, Scale::percent, "COLOR", "", 0.0f },
-        { ParameterIds::outputGain, Accent::output, Scale::plusMinus10dB, "OUTPUT", "", 0.5f },
-        { ParameterIds::tiltGain, Accent::tilt, Scale::plusMinus6dB, "TILT", "", 0.5f },
-    } };
-
     static const std::array<Knob, 7> table = []
     {
         std::array<Knob, 7> made {};
         for (size_t i = 0; i < made.size(); ++i)
         {
-            const auto& placed = EditorLayout::knobs[i];
-            const auto look = std::find_if (looks.begin(), looks.end(),
-                                            [&placed] (const Look& l) { return &l.parameter == &placed.parameter; });
-            if (look == looks.end())
-                throw std::logic_error ("no look for a knob of the editor");
-            made[i] = { placed.resourceName, placed.box, look->accent, look->scale, look->legend, look->detail,
-                        look->defaultProportion };
+            const auto row = EditorLayout::knobOrder[i];
+            const auto& p = ParameterTable::rows[row];
+            made[i] = { p.resourceName, EditorLayout::knobs[i].box, accentOf (row), scaleOf (p), p.legend, p.legendDetail,
+                        defaultProportion (p) };
         }
         return made;
     }();

@@ -24,20 +24,19 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
 
-    // How a click opens the link: the default web browser unless replaced (tests replace it).
+    // How a click opens the link: the default web browser unless replaced.
     std::function<void (const juce::URL&)> openLink = [] (const juce::URL& link) { link.launchInDefaultBrowser(); };
 
-    // The millisecond clock the animation runs on (tests replace it).
+    // The millisecond clock the animation runs on.
     std::function<juce::int64()> clock = [] { return juce::Time::currentTimeMillis(); };
 
-private:
-    // Lets the unit tests run an animation tick and read the scale without a message loop.
-    friend struct ExtendedImageComponentTestAccess;
+    // One step of the scale animation (the timer's tick, every 33 ms while it runs).
+    void timerCallback() override;
 
+private:
     static constexpr int timerIntervalMs = 33;
 
     void startAnimation (float newTargetScale);
-    void timerCallback() override;
 
     juce::Graphics::ResamplingQuality resamplingQuality = juce::Graphics::mediumResamplingQuality;
     juce::URL url;

@@ -25,8 +25,6 @@ public:
     // Ends one borrow; the last one hands the keyboard back if our window still has it.
     void giveBack();
 
-    bool isBorrowed() const noexcept { return borrows > 0; }
-
     // Watches every click on a component and its children (add it with
     // addMouseListener (&guard, true)): when the button comes up outside any borrow, and the click
     // opened no modal window, the keyboard goes back to the host's top-level window if our window

@@ -125,12 +125,7 @@ void ImageSwitch::resetToDefault()
 
 void ImageSwitch::showContextMenu()
 {
-    juce::Component::SafePointer<ImageSwitch> self (this);
     juce::PopupMenu items;
-    items.addItem ("Reset to default", [self]
-    {
-        if (self != nullptr)
-            self->resetToDefault();
-    });
+    ParameterContextMenu::addResetItem (items, *this);
     ParameterContextMenu::show (*this, hostFocus, parameter, items);
 }

@@ -40,7 +40,6 @@ public:
 
     // Draws from other pictures of the two states from now on (finer ones, say).
     void setImages (juce::Image imageWhenOn, juce::Image imageWhenOff);
-    const juce::Image& getOnImage() const noexcept { return onImage; }
 
     // Returns the parameter to its default as one change gesture.
     void resetToDefault();

@@ -27,4 +27,17 @@ juce::PopupMenu build (const juce::Component& control, const juce::AudioProcesso
 // whether or not an item was picked.
 void show (juce::Component& control, HostKeyboardFocus& focus, const juce::AudioProcessorParameter* parameter,
            const juce::PopupMenu& ownItems);
+
+// Adds "Reset to default", which calls the control's resetToDefault() if the control still exists
+// when it is picked.
+template <typename Control>
+void addResetItem (juce::PopupMenu& items, Control& control)
+{
+    juce::Component::SafePointer<Control> self (&control);
+    items.addItem ("Reset to default", [self]
+    {
+        if (self != nullptr)
+            self->resetToDefault();
+    });
+}
 } // namespace ParameterContextMenu

@@ -171,11 +171,7 @@ void StripImageRotary::showContextMenu()
 {
     juce::Component::SafePointer<StripImageRotary> self (this);
     juce::PopupMenu items;
-    items.addItem ("Reset to default", [self]
-    {
-        if (self != nullptr)
-            self->resetToDefault();
-    });
+    ParameterContextMenu::addResetItem (items, *this);
     items.addItem (juce::String::fromUTF8 ("Enter value\xe2\x80\xa6"), [self]
     {
         if (self != nullptr)

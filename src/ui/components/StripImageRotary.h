@@ -47,7 +47,6 @@ public:
     // Draws from another strip of the same frames from now on (a finer one, or one prepared for
     // the knob's size).
     void setStripImage (juce::Image newStrip);
-    const juce::Image& getStripImage() const noexcept { return stripImage; }
 
     // Opens the field for typing the value beside the knob, holding the current value.
     void openValueEntry();
@@ -56,7 +55,6 @@ public:
     bool applyTypedValue (const juce::String& text);
     void resetToDefault();
 
-    bool isValueEntryOpen() const noexcept { return valueEntry.isOpen(); }
 
 private:
     void showContextMenu();

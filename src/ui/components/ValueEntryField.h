@@ -32,8 +32,6 @@ public:
     std::function<void()> onClosed;
 
     bool isOpen() const noexcept { return getParentComponent() != nullptr; }
-    // Whether the text in the field was refused and has not been changed since.
-    bool isShowingRefusal() const noexcept { return refused; }
 
     juce::Font getFieldFont() const;
 

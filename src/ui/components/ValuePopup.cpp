@@ -37,6 +37,7 @@ void ValuePopup::showBeside (juce::Component& control, const juce::String& textT
 
     stopTimer();
     text = textToShow;
+    setTitle (text);   // what a screen reader says of the popup
     shownBeside = &control;
 
     if (getParentComponent() != parent)
@@ -54,6 +55,7 @@ void ValuePopup::setText (const juce::String& textToShow)
         return;
 
     text = textToShow;
+    setTitle (text);   // what a screen reader says of the popup
 
     if (shownBeside != nullptr)
         placeBeside (*shownBeside);

@@ -35,7 +35,6 @@ public:
                                               const StylesStore& styles);
 
     bool isShown() const noexcept { return getParentComponent() != nullptr; }
-    const juce::String& getText() const noexcept { return text; }
     juce::Font getFont() const;
 
     void paint (juce::Graphics& g) override;

@@ -7,13 +7,18 @@
 #include <array>
 
 // Where the editor's children lie on the 540 x 1024 background picture, in design units (the
-// picture's own pixels; the editor scales them by uiScale). The editor places its children from
-// this table, the artwork tool draws the background's legends and meter windows from it, and the
-// tests check the one against the other.
+// picture's own pixels; the editor scales them by uiScale). The controls' boxes come from
+// ParameterTable; the rest of the face is here. The editor places its children from this, the
+// artwork tool draws the background's legends and meter windows from it, so the two always agree.
 namespace EditorLayout
 {
 constexpr int backgroundWidth = 540;
 constexpr int backgroundHeight = 1024;
+
+inline juce::Rectangle<int> boxOf (const ParameterTable::Parameter& p)
+{
+    return { p.control.x, p.control.y, p.control.width, p.control.height };
+}
 
 struct Knob
 {
@@ -22,19 +27,22 @@ struct Knob
     juce::Rectangle<int> box;
 };
 
-// In the order the editor adds them, back to front.
-inline const std::array<Knob, 7> knobs { {
-    { ParameterIds::bell2kHzGain, "bell2kHzKnobStrip", { 107, 337, 140, 140 } },
-    { ParameterIds::hiShelfGain, "hiShelfKnobStrip", { 27, 136, 140, 140 } },
-    { ParameterIds::lowShelfGain, "lowShelfKnobStrip", { 107, 747, 140, 140 } },
-    { ParameterIds::bell500HzGain, "bell500HzKnobStrip", { 27, 556, 140, 140 } },
-    { ParameterIds::colorAmount, "colorAmountKnobStrip", { 291, 264, 140, 140 } },
-    { ParameterIds::outputGain, "outputGainKnobStrip", { 324, 748, 140, 140 } },
-    { ParameterIds::tiltGain, "tiltKnobStrip", { 325, 478, 140, 140 } },
-} };
+// The knobs in the order the editor adds them, back to front.
+constexpr std::array<ParameterTable::Row, 7> knobOrder { ParameterTable::bell2kHz, ParameterTable::hiShelf,
+                                                         ParameterTable::lowShelf, ParameterTable::bell500Hz,
+                                                         ParameterTable::colour,   ParameterTable::output,
+                                                         ParameterTable::tilt };
+
+inline const std::array<Knob, 7> knobs = []
+{
+    auto knobAt = [] (ParameterTable::Row row)
+    { return Knob { ParameterIds::all[row].get(), ParameterTable::rows[row].resourceName, boxOf (ParameterTable::rows[row]) }; };
+    return std::array<Knob, 7> { knobAt (knobOrder[0]), knobAt (knobOrder[1]), knobAt (knobOrder[2]), knobAt (knobOrder[3]),
+                                 knobAt (knobOrder[4]), knobAt (knobOrder[5]), knobAt (knobOrder[6]) };
+}();
 
 inline const juce::ParameterID& analogSwitchParameter = ParameterIds::analogEnabled;
-inline const juce::Rectangle<int> analogSwitch { 292, 176, 120, 50 };
+inline const juce::Rectangle<int> analogSwitch = boxOf (ParameterTable::rows[ParameterTable::analog]);
 
 // The info button's top left corner; its size is its picture's.
 inline const juce::Point<int> infoButton { 496, 16 };

@@ -34,7 +34,6 @@ public:
 
     // Screen pixels to the face's pixel: the zoom times the host's or the desktop's scale.
     void setScreenScale (float screenPixelsPerFacePixel);
-    float getScreenScale() const noexcept { return screenScale; }
 
 private:
     void handleAsyncUpdate() override;

@@ -17,7 +17,7 @@ public:
 
     // The settings file in the user's home folder.
     ZoomSetting();
-    // The settings file at this path (tests).
+    // The settings file at this path.
     explicit ZoomSetting (const juce::File& settingsFile);
     ~ZoomSetting() override;
 

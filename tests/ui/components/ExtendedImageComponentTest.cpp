@@ -4,22 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
-
-// Runs an animation tick and reads the animation state without a message loop.
-struct ExtendedImageComponentTestAccess
-{
-    static void tick (ExtendedImageComponent& c) { c.timerCallback(); }
-    static float scale (const ExtendedImageComponent& c) { return c.currentScale; }
-    static bool animating (const ExtendedImageComponent& c) { return c.isTimerRunning(); }
-};
 
 namespace
 {
-using Access = ExtendedImageComponentTestAccess;
-
 const juce::Colour imageColour { 0xff3060a0 };
 constexpr int size = 100;
+
+// How closely drawnScale reads the scale: the two anti-aliased edges, to a fraction of a pixel
+// of the 100-pixel picture.
+constexpr double drawnScaleTolerance = 2.0e-4;
 
 struct ImageComponentFixture : ::testing::Test
 {
@@ -39,17 +34,48 @@ struct ImageComponentFixture : ::testing::Test
 
     juce::MouseEvent at (float x, float y) { return uitest::mouseEventAt (component, { x, y }); }
 
-    // Ticks every 33 ms until the animation stops; returns the scales seen, one per tick.
+    // The scale the picture is drawn at, from the drawing: the solid picture's covered width
+    // along the middle row, over the component's width (edges count by their coverage).
+    float drawnScale()
+    {
+        const auto picture = uitest::render (component);
+        double covered = 0.0;
+        for (int x = 0; x < size; ++x)
+            covered += picture.getPixelAt (x, size / 2).getFloatAlpha();
+        return float (covered / size);
+    }
+
+    // One tick of the animation's timer, 33 ms on.
+    void tick()
+    {
+        nowMs += 33;
+        component.timerCallback();
+    }
+
+    // Ticks every 33 ms, ten times (longer than any animation); returns the drawn scale after
+    // each tick.
     std::vector<float> runAnimation()
     {
         std::vector<float> scales;
-        for (int i = 0; i < 100 && Access::animating (component); ++i)
+        for (int i = 0; i < 10; ++i)
         {
-            nowMs += 33;
-            Access::tick (component);
-            scales.push_back (Access::scale (component));
+            tick();
+            scales.push_back (drawnScale());
         }
         return scales;
+    }
+
+    // The drawn scales follow `expected` tick by tick, then stay at its last value.
+    static void expectScales (const std::vector<float>& scales, const std::vector<double>& expected)
+    {
+        ASSERT_GE (scales.size(), expected.size());
+        for (std::size_t i = 0; i < scales.size(); ++i)
+            EXPECT_NEAR (scales[i], expected[std::min (i, expected.size() - 1)], drawnScaleTolerance) << "tick " << i + 1;
+    }
+
+    static bool allAtFullSize (const std::vector<float>& scales)
+    {
+        return std::all_of (scales.begin(), scales.end(), [] (float s) { return s == 1.0f; });
     }
 
     bool drawnAtFullSize()
@@ -79,16 +105,9 @@ TEST_F (ImageComponentFixture, PressShrinksToPressedScaleWithinTheAnimationTime)
 {
     component.setUrl (link);
     component.mouseDown (at (50.0f, 50.0f));
-    ASSERT_TRUE (Access::animating (component));
 
-    const auto scales = runAnimation();
-    const auto expected = expectedScales (1.0, 0.95, 5); // the fifth tick, 165 ms in, lands
-
-    ASSERT_EQ (scales.size(), expected.size());
-    for (std::size_t i = 0; i < scales.size(); ++i)
-        EXPECT_NEAR (scales[i], expected[i], 1.0e-6) << "tick " << i + 1;
-    EXPECT_EQ (scales.back(), 0.95f);
-    EXPECT_FALSE (Access::animating (component));
+    // The fifth tick, 165 ms in, lands on 0.95, where the scale stays.
+    expectScales (runAnimation(), expectedScales (1.0, 0.95, 5));
 
     // Drawn at 95 % about the centre: the image covers 2.5 .. 97.5 on both axes.
     const auto picture = uitest::render (component);
@@ -111,8 +130,7 @@ TEST_F (ImageComponentFixture, ReleaseInsideOpensTheLinkOnceAndReturnsToFullSize
     ASSERT_EQ (opened.size(), 1u);
     EXPECT_EQ (opened.front(), link);
 
-    const auto scales = runAnimation();
-    EXPECT_EQ (scales.back(), 1.0f);
+    EXPECT_EQ (runAnimation().back(), 1.0f);
     EXPECT_EQ (opened.size(), 1u);
     EXPECT_TRUE (drawnAtFullSize());
 }
@@ -127,7 +145,6 @@ TEST_F (ImageComponentFixture, ReleaseOutsideOpensNothingButReturnsToFullSize)
         component.mouseDown (at (50.0f, 50.0f));
         runAnimation();
         component.mouseUp (at (p.x, p.y));
-        EXPECT_TRUE (Access::animating (component));
         EXPECT_EQ (runAnimation().back(), 1.0f);
     }
 
@@ -140,36 +157,32 @@ TEST_F (ImageComponentFixture, InterruptedPressContinuesFromTheScaleReached)
 {
     component.setUrl (link);
     component.mouseDown (at (50.0f, 50.0f));
-    nowMs += 33;
-    Access::tick (component);
-    const float reached = Access::scale (component);
+    tick();
+    const float reached = drawnScale();
     ASSERT_LT (reached, 1.0f);
     ASSERT_GT (reached, 0.95f);
 
     nowMs += 10;
     component.mouseUp (at (50.0f, 50.0f));
+    // The first two ticks (the picture does not show the last tenths of a pixel of the way).
     const auto scales = runAnimation();
     const auto expected = expectedScales (reached, 1.0, 5);
-
-    ASSERT_EQ (scales.size(), expected.size());
-    for (std::size_t i = 0; i < scales.size(); ++i)
-        EXPECT_NEAR (scales[i], expected[i], 1.0e-6) << "tick " << i + 1;
+    EXPECT_NEAR (scales[0], expected[0], drawnScaleTolerance);
+    EXPECT_NEAR (scales[1], expected[1], drawnScaleTolerance);
     EXPECT_EQ (scales.back(), 1.0f);
 }
 
-// With the default hover scale of 1.0, entering starts the timer, which stops on its first tick
-// with nothing changed.
-TEST_F (ImageComponentFixture, HoverAtDefaultScaleStopsAtOnceWithoutChange)
+// With the default hover scale of 1.0, entering and leaving change nothing that is drawn.
+TEST_F (ImageComponentFixture, HoverAtDefaultScaleChangesNothing)
 {
     component.setUrl (link);
     component.mouseEnter (at (10.0f, 10.0f));
-    EXPECT_TRUE (Access::animating (component));
-
-    EXPECT_EQ (runAnimation(), std::vector<float> { 1.0f });
-    EXPECT_FALSE (Access::animating (component));
+    EXPECT_TRUE (allAtFullSize (runAnimation()));
+    EXPECT_TRUE (drawnAtFullSize());
 
     component.mouseExit (at (-5.0f, 10.0f));
-    EXPECT_EQ (runAnimation(), std::vector<float> { 1.0f });
+    EXPECT_TRUE (allAtFullSize (runAnimation()));
+    EXPECT_TRUE (drawnAtFullSize());
 }
 
 TEST_F (ImageComponentFixture, UnlinkedComponentIgnoresPointerEvents)
@@ -188,14 +201,12 @@ TEST_F (ImageComponentFixture, UnlinkedComponentIgnoresPointerEvents)
 
         component.mouseEnter (at (50.0f, 50.0f));
         component.mouseDown (at (50.0f, 50.0f));
-        EXPECT_FALSE (Access::animating (component));
-        nowMs += 200;
+        EXPECT_TRUE (allAtFullSize (runAnimation()));
         EXPECT_TRUE (drawnAtFullSize());
         component.mouseUp (at (50.0f, 50.0f));
         component.mouseExit (at (-5.0f, 50.0f));
 
-        EXPECT_FALSE (Access::animating (component));
-        EXPECT_EQ (Access::scale (component), 1.0f);
+        EXPECT_TRUE (allAtFullSize (runAnimation()));
         EXPECT_TRUE (opened.empty());
         EXPECT_TRUE (drawnAtFullSize());
     }

@@ -23,6 +23,14 @@
 
 namespace
 {
+// A refused text shows in the refusal colour, its frame too.
+bool showsRefusal (const juce::Component& field)
+{
+    const juce::Colour refusal { 0xffff5a4a };
+    return field.findColour (juce::TextEditor::outlineColourId) == refusal
+           && field.findColour (juce::TextEditor::textColourId) == refusal;
+}
+
 struct TypedCase
 {
     const char* kind;
@@ -207,7 +215,7 @@ TEST_P (TypedValues, ReturnAppliesWhatIsUnderstoodAndRefusesTheRest)
     else
         type (*f, typed);
     ASSERT_EQ (f->getText(), juce::String::fromUTF8 (c.typed));
-    ASSERT_FALSE (f->isShowingRefusal());
+    ASSERT_FALSE (showsRefusal (*f));
 
     press (*f, juce::KeyPress::returnKey);
     const int index = parameter (c.id).getParameterIndex();
@@ -222,7 +230,7 @@ TEST_P (TypedValues, ReturnAppliesWhatIsUnderstoodAndRefusesTheRest)
     {
         EXPECT_FLOAT_EQ (valueOf (c.id), startValue (c.id));
         ASSERT_EQ (field(), f);
-        EXPECT_TRUE (f->isShowingRefusal());
+        EXPECT_TRUE (showsRefusal (*f));
         EXPECT_EQ (f->getText(), juce::String::fromUTF8 (c.typed));
         EXPECT_EQ (gestures.size(), 0u);
     }
@@ -243,13 +251,13 @@ TEST_F (FieldFixture, ARefusedTextIsShownAsSuchUntilItIsChanged)
     type (*f, "3 d");
     const auto before = uitest::render (*f);
     press (*f, juce::KeyPress::returnKey);
-    ASSERT_TRUE (f->isShowingRefusal());
+    ASSERT_TRUE (showsRefusal (*f));
     const auto refusedPicture = uitest::render (*f);
     EXPECT_GT (uitest::differingPixels (before, refusedPicture, before.getBounds()), 20);
 
     type (*f, "B");
     uitest::pumpPendingMessages(); // the field hears of its own change through a message
-    EXPECT_FALSE (f->isShowingRefusal());
+    EXPECT_FALSE (showsRefusal (*f));
     press (*f, juce::KeyPress::returnKey);
     EXPECT_EQ (field(), nullptr);
     EXPECT_FLOAT_EQ (valueOf (ParameterIds::tiltGain), 3.0f);

@@ -142,7 +142,7 @@ TEST_F (ValuePopupFixture, FollowsADragAndLeavesTheFaceAsItWas)
     slider.mouseDown (uitest::mouseEventAt (slider, start));
     auto* popup = shownPopup();
     ASSERT_NE (popup, nullptr) << "no popup once the button is down";
-    EXPECT_EQ (popup->getText(), textFor (knob, 0.0));
+    EXPECT_EQ (popup->getTitle(), textFor (knob, 0.0));
     EXPECT_EQ (panel().getChildren().getLast(), popup) << "the popup is not in front";
 
     // Up and right, then back down past the start: each step's value from the drag's length.
@@ -163,8 +163,8 @@ TEST_F (ValuePopupFixture, FollowsADragAndLeavesTheFaceAsItWas)
 
         SCOPED_TRACE (lastText);
         ASSERT_EQ (shownPopup(), popup);
-        EXPECT_EQ (popup->getText(), lastText);
-        EXPECT_EQ (popup->getText(), parameterText (knob));
+        EXPECT_EQ (popup->getTitle(), lastText);
+        EXPECT_EQ (popup->getTitle(), parameterText (knob));
         whileDragging = uitest::render (*editor);
     }
 
@@ -240,8 +240,8 @@ TEST_F (ValuePopupFixture, WheelAndArrowKeysShowTheNewValueBesideEveryKnob)
 
             auto* popup = shownPopup();
             ASSERT_NE (popup, nullptr);
-            EXPECT_EQ (popup->getText(), textFor (knob, defaultValue + gesture.change (knob)));
-            EXPECT_EQ (popup->getText(), parameterText (knob));
+            EXPECT_EQ (popup->getTitle(), textFor (knob, defaultValue + gesture.change (knob)));
+            EXPECT_EQ (popup->getTitle(), parameterText (knob));
 
             const auto knobBounds = knobAt (knob.panelIndex).getBounds();
             EXPECT_FALSE (popup->getBounds().intersects (knobBounds));

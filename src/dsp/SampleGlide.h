@@ -11,16 +11,17 @@
 #include <cstring>
 #include <limits>
 
-// A linear ramp towards a target that gives exactly the values of juce::SmoothedValue<float>
-// (linear smoothing), plus fill(), which writes the next values into an array in one tight loop
-// instead of one call per value. The saturation steps its amount once per oversampled sample.
-class LinearSmoother
+// A glide, sample by sample: a linear move towards a target that gives exactly the values of
+// juce::SmoothedValue<float> (linear smoothing), plus fill(), which writes the next values into an
+// array in one tight loop instead of one call per value. The saturation steps its amount once per
+// oversampled sample.
+class SampleGlide
 {
 public:
-    // The ramp length in steps. The current value jumps to the target.
-    void reset (int rampLengthInSteps) noexcept
+    // The glide's length in steps. The current value jumps to the target.
+    void reset (int lengthInSteps) noexcept
     {
-        stepsToTarget = rampLengthInSteps;
+        stepsToTarget = lengthInSteps;
         setCurrentAndTargetValue (target);
     }
 
@@ -30,7 +31,7 @@ public:
         countdown = 0;
     }
 
-    // Starts a ramp from the current value, unless the target is (about) the same as before.
+    // Starts a glide from the current value, unless the target is (about) the same as before.
     void setTargetValue (float value) noexcept
     {
         if (juce::approximatelyEqual (value, target))
@@ -47,29 +48,13 @@ public:
         step = (target - currentValue) / static_cast<float> (countdown);
     }
 
-    float getCurrentValue() const noexcept { return currentValue; }
-    float getTargetValue() const noexcept { return target; }
-    bool isSmoothing() const noexcept { return countdown > 0; }
-
-    float getNextValue() noexcept
-    {
-        if (countdown <= 0)
-            return target;
-
-        if (--countdown > 0)
-            currentValue += step;
-        else
-            currentValue = target;
-        return currentValue;
-    }
-
-    // Writes the next numValues values, as numValues calls of getNextValue() would return them.
+    // Writes the next numValues values: juce::SmoothedValue's getNextValue() called numValues times.
     void fill (float* values, size_t numValues) noexcept
     {
         size_t k = 0;
         if (countdown > 0)
         {
-            // Every step but the ramp's last adds the step; the last lands on the target.
+            // Every step but the glide's last adds the step; the last lands on the target.
             const auto adding = std::min (numValues, static_cast<size_t> (countdown - 1));
             currentValue = addSteps (values, adding, currentValue, step);
             k = adding;

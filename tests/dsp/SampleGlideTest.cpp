@@ -1,4 +1,4 @@
-#include "dsp/LinearSmoother.h"
+#include "dsp/SampleGlide.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -24,13 +24,13 @@ namespace
     }
 }
 
-// LinearSmoother must give the values of juce::SmoothedValue<float> to the bit, through
-// getNextValue() and through fill(), whatever lengths the values are asked for in and whenever
-// the target moves (also in the middle of a ramp, and to the same target again).
-TEST (LinearSmoother, GivesExactlyTheValuesOfJucesLinearSmoothedValue)
+// SampleGlide must give the values of juce::SmoothedValue<float> to the bit, one at a time and in
+// runs of any length, whenever the target moves (also in the middle of a glide, and to the same
+// target again).
+TEST (SampleGlide, GivesExactlyTheValuesOfJucesLinearSmoothedValue)
 {
     juce::SmoothedValue<float> reference;
-    LinearSmoother smoother;
+    SampleGlide smoother;
     reference.reset (192000.0, 0.05);
     smoother.reset (9600);   // 0.05 s at 192 kHz
     reference.setCurrentAndTargetValue (0.3f);
@@ -55,26 +55,21 @@ TEST (LinearSmoother, GivesExactlyTheValuesOfJucesLinearSmoothedValue)
             smoother.fill (values.data(), length);
         else
             for (auto& v : values)
-                v = smoother.getNextValue();
+                smoother.fill (&v, 1);
 
         for (size_t i = 0; i < length; ++i)
             ASSERT_EQ (values[i], reference.getNextValue()) << "round " << round << ", value " << i;
         compared += length;
-
-        ASSERT_EQ (smoother.isSmoothing(), reference.isSmoothing()) << "round " << round;
-        ASSERT_EQ (smoother.getCurrentValue(), reference.getCurrentValue()) << "round " << round;
-        ASSERT_EQ (smoother.getTargetValue(), reference.getTargetValue()) << "round " << round;
     }
     EXPECT_GT (compared, 100000u);
 }
 
-TEST (LinearSmoother, ZeroLengthRampJumpsToTheTarget)
+TEST (SampleGlide, ZeroLengthRampJumpsToTheTarget)
 {
-    LinearSmoother smoother;
+    SampleGlide smoother;
     smoother.reset (0);
     smoother.setCurrentAndTargetValue (0.2f);
     smoother.setTargetValue (0.8f);
-    EXPECT_FALSE (smoother.isSmoothing());
     float values[3];
     smoother.fill (values, 3);
     for (auto v : values)
@@ -85,7 +80,7 @@ TEST (LinearSmoother, ZeroLengthRampJumpsToTheTarget)
 // values do, it must give exactly the sums one by one, bit for bit: across powers of two up and
 // down, through zero, where the step rounds to half a spacing (ties), where it is lost entirely,
 // in the subnormal range, landing on a power of two, and for counts that are not a multiple of four.
-TEST (LinearSmoother, AddStepsGivesTheSumsOneByOneToTheBit)
+TEST (SampleGlide, AddStepsGivesTheSumsOneByOneToTheBit)
 {
     const struct
     {
@@ -124,7 +119,7 @@ TEST (LinearSmoother, AddStepsGivesTheSumsOneByOneToTheBit)
         for (auto& e : expected)
             e = value = value + c.step;
 
-        const auto last = LinearSmoother::addSteps (values.data(), c.count, c.from, c.step);
+        const auto last = SampleGlide::addSteps (values.data(), c.count, c.from, c.step);
         EXPECT_EQ (bitsOf (last), bitsOf (c.count > 0 ? expected.back() : c.from));
         for (size_t i = 0; i < c.count; ++i)
             ASSERT_EQ (bitsOf (values[i]), bitsOf (expected[i])) << "value " << i << ": " << values[i] << " vs " << expected[i];
@@ -145,7 +140,7 @@ struct ScopedFlushToZeroOnly
 // The same against the sums one by one for random ramps of every size and direction, with
 // subnormal numbers on, flushed to zero as in the audio callback (inputs and results), and, where
 // the processor can, with only subnormal results flushed.
-TEST (LinearSmoother, AddStepsGivesTheSumsOneByOneForRandomRampsWithAndWithoutDenormals)
+TEST (SampleGlide, AddStepsGivesTheSumsOneByOneForRandomRampsWithAndWithoutDenormals)
 {
     enum class Subnormals { kept, flushed, resultsFlushed };
     juce::Random rng (11);
@@ -178,7 +173,7 @@ TEST (LinearSmoother, AddStepsGivesTheSumsOneByOneForRandomRampsWithAndWithoutDe
             for (auto& e : expected)
                 e = value = value + step;
 
-            const auto last = LinearSmoother::addSteps (values.data(), count, from, step);
+            const auto last = SampleGlide::addSteps (values.data(), count, from, step);
             ASSERT_EQ (bitsOf (last), bitsOf (count > 0 ? expected.back() : from));
             for (size_t i = 0; i < count; ++i)
                 ASSERT_EQ (bitsOf (values[i]), bitsOf (expected[i])) << "value " << i;

@@ -1,14 +1,14 @@
 #include "BenchSupport.h"
-#include "dsp/LinearSmoother.h"
+#include "dsp/SampleGlide.h"
 
 #include <vector>
 
 // The saturation's amounts while Colour glides: one value per oversampled sample of a block
 // (four times the block), the target moving every block as in the gliding benchmarks.
-static void LinearSmoother_FillRamping (benchmark::State& state)
+static void SampleGlide_FillRamping (benchmark::State& state)
 {
     constexpr int oversampledBlock = 4 * bench::blockSize;
-    LinearSmoother smoother;
+    SampleGlide smoother;
     smoother.reset (static_cast<int> (4 * 0.05 * bench::sampleRate));
     smoother.setCurrentAndTargetValue (1.0f);
     std::vector<float> values (oversampledBlock);
@@ -22,4 +22,4 @@ static void LinearSmoother_FillRamping (benchmark::State& state)
     }
     bench::setSampleCounters (state);
 }
-BENCHMARK (LinearSmoother_FillRamping);
+BENCHMARK (SampleGlide_FillRamping);
