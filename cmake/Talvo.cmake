@@ -204,6 +204,41 @@ add_custom_target(talvo_fine_pictures DEPENDS ${_finePictures})
 
 talvo_configure_plugin_code(talvo ${TALVO_SOURCES})
 
+# What the shipped modules leave unused (tests/house/ShippedCode.cmake), in a Debug build with
+# GNU tools: unoptimised, every function a module uses is called, not inlined, so one that is
+# dropped is one that nothing calls. Our sources put every function in a section of its own,
+# inline ones included (which the compiler otherwise emits only where they are used), and the
+# shipped modules are linked with --gc-sections, the linker's list of what it dropped kept in
+# unused-sections/. The AVX2 kernels stay as they are: their object must define nothing but their
+# own code (tests/dsp/CheckAvx2ObjectSymbols.cmake).
+if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT TALVO_SANITIZE AND CMAKE_SYSTEM_NAME STREQUAL "Linux"
+   AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(TALVO_LIST_UNUSED_CODE ON)
+    set(_ownCode ${TALVO_SOURCES})
+    list(FILTER _ownCode INCLUDE REGEX "\\.cpp$")
+    list(REMOVE_ITEM _ownCode ${TALVO_AVX2_SOURCES})
+    set_property(SOURCE ${_ownCode} APPEND PROPERTY COMPILE_OPTIONS -ffunction-sections -fkeep-inline-functions)
+else()
+    set(TALVO_LIST_UNUSED_CODE OFF)
+endif()
+
+# talvo_list_unused_sections(TARGET NAME): links TARGET with --gc-sections and keeps the list of
+# dropped sections in unused-sections/NAME.txt (when TALVO_LIST_UNUSED_CODE).
+function(talvo_list_unused_sections target name)
+    if(TALVO_LIST_UNUSED_CODE AND TARGET ${target})
+        target_link_options(${target} PRIVATE -Wl,--gc-sections -Wl,--print-gc-sections)
+        set_target_properties(${target} PROPERTIES CXX_LINKER_LAUNCHER
+            "${PROJECT_SOURCE_DIR}/cmake/list-unused-sections.sh;${PROJECT_BINARY_DIR}/unused-sections/${name}.txt")
+        file(MAKE_DIRECTORY "${PROJECT_BINARY_DIR}/unused-sections")
+        set_property(GLOBAL APPEND PROPERTY TALVO_UNUSED_SECTION_REPORTS "${PROJECT_BINARY_DIR}/unused-sections/${name}.txt")
+    endif()
+endfunction()
+# The plug-in modules (the Standalone is the same processor and editor in JUCE's application,
+# and the Debug build does not make it).
+foreach(_format IN ITEMS VST3 LV2)
+    talvo_list_unused_sections(talvo_${_format} ${_format})
+endforeach()
+
 # Consumers other than the plug-in wrappers (tests, benchmarks, tools).
 add_library(talvo_shared INTERFACE)
 add_library(talvo::shared ALIAS talvo_shared)
