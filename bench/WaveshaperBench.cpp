@@ -53,7 +53,7 @@ BENCHMARK (Waveshaper_ScalarReference);
 static void Waveshaper_Vectorised (benchmark::State& state)
 {
     const Waveshaper shaper (SaturationStep::shaperConstants(), state.range (0) != 0 ? Waveshaper::InstructionSet::best : Waveshaper::InstructionSet::baseline);
-    state.SetLabel (state.range (0) != 0 && Waveshaper::processorRunsAvx2() ? "AVX2" : "baseline");
+    state.SetLabel (state.range (0) != 0 && KernelChoice::processorRunsAvx2() ? "AVX2 and FMA" : "baseline");
     run (state, [&] (float* x, size_t n) { shaper.shapeAtRest (x, n, 1.0f); });
 }
 BENCHMARK (Waveshaper_Vectorised)->ArgName ("best")->Arg (0)->Arg (1);

@@ -40,7 +40,7 @@ file(GLOB_RECURSE TALVO_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/src/*.cpp" "${PROJECT_SOURCE_DIR}/src/*.h")
 # Kernels for a newer x86 instruction set: their files end in the set's name and are compiled
 # for it alone; the code calls them only after asking the processor.
-set(TALVO_AVX2_SOURCES "${PROJECT_SOURCE_DIR}/src/dsp/WaveshaperKernelsAvx2.cpp")
+file(GLOB TALVO_AVX2_SOURCES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/dsp/*Avx2.cpp")
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
     set(TALVO_X86_64 ON)
 else()
@@ -106,8 +106,8 @@ function(talvo_configure_plugin_code target)
     # could keep those copies for every caller. tests/dsp/CheckAvx2ObjectSymbols.cmake checks the object.
     if(TALVO_X86_64)
         set_property(SOURCE ${TALVO_AVX2_SOURCES} APPEND PROPERTY COMPILE_OPTIONS
-            "$<$<CXX_COMPILER_ID:MSVC>:/arch:AVX2>" "$<$<NOT:$<CXX_COMPILER_ID:MSVC>>:-mavx2>"
-            "$<$<NOT:$<CXX_COMPILER_ID:MSVC>>:-O2>")
+            "$<$<CXX_COMPILER_ID:MSVC>:/arch:AVX2>" "$<$<NOT:$<CXX_COMPILER_ID:MSVC>>:-mavx2;-mfma>"
+            "$<$<NOT:$<CXX_COMPILER_ID:MSVC>>:-O3>")
     endif()
     target_include_directories(${target} PUBLIC "${TALVO_XSIMD_INCLUDE_DIR}")
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/BiquadKernels.h"
+#include "dsp/KernelChoice.h"
 #include "dsp/SimdBatch.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -13,14 +15,14 @@
 // filter steps and the saturation's tone shelves run. Coefficients and state are double: the
 // shelves at 80 Hz and 650 Hz put their poles and zeros so close to z = 1 at 96 and 192 kHz that
 // single precision moves their response by a tenth of a decibel and more. Audio in and out is
-// float. Transposed direct form II.
-//
-// Channels run two at a time, side by side in one two-double register, each lane with exactly the
-// operations of a plain channel-by-channel loop, in the same order; an odd channel left over runs
-// that loop. Every channel therefore gives the same samples whichever way it is run.
+// float. Transposed direct form II; the loop that runs the sets is BiquadKernels', with fused
+// multiply-adds where the processor has them (see KernelChoice), else the plain loop's arithmetic
+// to the bit.
 class BiquadSet
 {
 public:
+    explicit BiquadSet (KernelChoice::Set set = KernelChoice::Set::best) noexcept : fused (KernelChoice::usesAvx2 (set)) {}
+
     // Raw coefficients b0, b1, b2, a0, a1, a2 (not yet divided by a0).
     using Coefficients = std::array<double, 6>;
 
@@ -95,54 +97,8 @@ public:
 
 private:
     using Double2 = SimdBatch::Double2;
-
-    struct State
-    {
-        double s1 = 0.0, s2 = 0.0;
-    };
-
-    // Normalised coefficients b0, b1, b2, a1, a2, each in both lanes of a register, as a pair of
-    // channels runs them.
-    struct alignas (16) PairCoefficients
-    {
-        double lanes[5][2];
-    };
-
-    // The states of one section of a chain on a pair of channels, in registers. The coefficients
-    // are read where they are kept, so that going from one part of a pass to the next moves a
-    // pointer instead of copying them.
-    struct PairStates
-    {
-        Double2 s1, s2;
-
-        PairStates (const BiquadSet& set, size_t firstChannel) noexcept;
-        void store (BiquadSet& set, size_t firstChannel) const noexcept;
-
-        // Between two parts the states carry on as stored and loaded again.
-        void flush() noexcept
-        {
-            s1 = flushed (s1);
-            s2 = flushed (s2);
-        }
-
-        Double2 run (const PairCoefficients& c, Double2 x) noexcept
-        {
-            const auto y = Double2::load_aligned (c.lanes[0]) * x + s1;
-            s1 = Double2::load_aligned (c.lanes[1]) * x - Double2::load_aligned (c.lanes[3]) * y + s2;
-            s2 = Double2::load_aligned (c.lanes[2]) * x - Double2::load_aligned (c.lanes[4]) * y;
-            return y;
-        }
-    };
-
-    // One channel's sample through one section (the first lane of the coefficients).
-    static double runScalar (const PairCoefficients& coefficients, State& state, double x) noexcept
-    {
-        const auto& c = coefficients.lanes;
-        const auto y = c[0][0] * x + state.s1;
-        state.s1 = c[1][0] * x - c[3][0] * y + state.s2;
-        state.s2 = c[2][0] * x - c[4][0] * y;
-        return y;
-    }
+    using PairCoefficients = BiquadKernels::PairCoefficients;
+    using State = BiquadKernels::State;
 
     // The pass of processChain and processParts: part k runs on the coefficients k - first places
     // after firstCoefficients, for each set.
@@ -150,21 +106,7 @@ private:
     static void run (juce::dsp::AudioBlock<float>& block, const int* bounds, int first, int end,
                      std::array<const PairCoefficients*, sizeof... (Sets)> firstCoefficients, Sets&... sets) noexcept;
 
-    // The state as it is kept between blocks: a decaying state would otherwise end in subnormal
-    // numbers, which are slow on some processors where the caller has not switched them off.
-    static double flushed (double s) noexcept { return std::abs (s) < 1.0e-30 ? 0.0 : s; }
-    static Double2 flushed (Double2 s) noexcept { return xsimd::select (xsimd::abs (s) < Double2 (1.0e-30), Double2 (0.0), s); }
-
-    // Each lane rounded to float and back, as storing to a float sample and reading it again.
-    static Double2 roundedToFloat (Double2 x) noexcept
-    {
-#if XSIMD_WITH_SSE2
-        return _mm_cvtps_pd (_mm_cvtpd_ps (x));
-#elif XSIMD_WITH_NEON64
-        return vcvt_f64_f32 (vcvt_f32_f64 (x));
-#endif
-    }
-
+    bool fused;   // runs the kernels with fused multiply-adds
     PairCoefficients coefficients { { { 1.0, 1.0 }, { 0.0, 0.0 }, { 0.0, 0.0 }, { 0.0, 0.0 }, { 0.0, 0.0 } } };
     std::array<PairCoefficients, maxParts> planned {};
     int lastPlanned = inUse;   // the latest part planned since the last usePlanned()
@@ -175,86 +117,28 @@ template <typename... Sets>
 void BiquadSet::run (juce::dsp::AudioBlock<float>& block, const int* bounds, int first, int end,
                      std::array<const PairCoefficients*, sizeof... (Sets)> firstCoefficients, Sets&... sets) noexcept
 {
-    static_assert (sizeof... (Sets) >= 1);
     constexpr auto numSets = sizeof... (Sets);
+    static_assert (numSets >= 1 && numSets <= BiquadKernels::maxSets);
     const auto& firstSet = std::get<0> (std::forward_as_tuple (sets...));
     const auto numChannels = std::min (block.getNumChannels(), firstSet.states.size());
-    const auto passStart = static_cast<size_t> (bounds[first]);
-    const auto passEnd = static_cast<size_t> (bounds[end]);
+#if XSIMD_WITH_SSE2
+    const auto kernel = firstSet.fused ? BiquadKernels::runWithFma (numSets) : BiquadKernels::Kernels<SimdBatch::Arch, false>::runFor (numSets);
+#else
+    const auto kernel = BiquadKernels::Kernels<SimdBatch::Arch, false>::runFor (numSets);
+#endif
 
-    // The samples run in one loop over the pass (with no call in it, so that the states stay in
-    // registers); where a part ends, the next one's coefficients are taken.
-    size_t channel = 0;
-    for (; channel + 1 < numChannels; channel += 2)
+    // The channels' pointers, a few pairs at a time (no list of them is made on the heap).
+    constexpr size_t channelsAtOnce = 16;
+    for (size_t start = 0; start < numChannels; start += channelsAtOnce)
     {
-        auto* left = block.getChannelPointer (channel);
-        auto* right = block.getChannelPointer (channel + 1);
-        std::array<PairStates, numSets> sections { PairStates (sets, channel)... };
-        auto partCoefficients = firstCoefficients;
-
-        int part = first;
-        auto partEnd = static_cast<size_t> (bounds[part + 1]);
-        for (auto i = passStart; i < passEnd; ++i)
-        {
-            while (i == partEnd)
-            {
-                ++part;
-                for (size_t k = 0; k < numSets; ++k)
-                {
-                    ++partCoefficients[k];
-                    sections[k].flush();
-                }
-                partEnd = static_cast<size_t> (bounds[part + 1]);
-            }
-
-            alignas (16) double lanes[2] = { static_cast<double> (left[i]), static_cast<double> (right[i]) };
-            auto x = Double2::load_aligned (lanes);
-            for (size_t k = 0; k < numSets; ++k)
-            {
-                x = sections[k].run (*partCoefficients[k], x);
-                if (k + 1 < numSets)
-                    x = roundedToFloat (x);
-            }
-            x.store_aligned (lanes);
-            left[i] = static_cast<float> (lanes[0]);
-            right[i] = static_cast<float> (lanes[1]);
-        }
+        const auto count = std::min (channelsAtOnce, numChannels - start);
+        float* channels[channelsAtOnce];
+        for (size_t c = 0; c < count; ++c)
+            channels[c] = block.getChannelPointer (start + c);
 
         size_t k = 0;
-        (sections[k++].store (sets, channel), ...);
-    }
-
-    // An odd channel left over: the scalar loop, part by part.
-    if (channel < numChannels)
-    {
-        auto* samples = block.getChannelPointer (channel);
-        std::array<State, numSets> chainStates { sets.states[channel]... };
-        auto partCoefficients = firstCoefficients;
-        for (int part = first; part < end; ++part)
-        {
-            if (part > first)
-                for (size_t k = 0; k < numSets; ++k)
-                {
-                    ++partCoefficients[k];
-                    chainStates[k] = State { flushed (chainStates[k].s1), flushed (chainStates[k].s2) };
-                }
-
-            const auto partEnd = static_cast<size_t> (bounds[part + 1]);
-            for (auto i = static_cast<size_t> (bounds[part]); i < partEnd; ++i)
-            {
-                auto x = static_cast<double> (samples[i]);
-                for (size_t k = 0; k < numSets; ++k)
-                {
-                    x = runScalar (*partCoefficients[k], chainStates[k], x);
-                    if (k + 1 < numSets)
-                        x = static_cast<double> (static_cast<float> (x));
-                }
-                samples[i] = static_cast<float> (x);
-            }
-        }
-
-        size_t k = 0;
-        ((sets.states[channel] = State { flushed (chainStates[k].s1), flushed (chainStates[k].s2) }, ++k), ...);
+        const BiquadKernels::SetRun runs[numSets] = { BiquadKernels::SetRun { firstCoefficients[k++], sets.states.data() + start }... };
+        kernel (channels, count, bounds, first, end, runs, numSets);
     }
 }
 

@@ -15,11 +15,8 @@ namespace
     float upStopband (int stage) noexcept { return -90.0f + 10.0f * static_cast<float> (stage); }
     float downStopband (int stage) noexcept { return -75.0f + 10.0f * static_cast<float> (stage); }
 
-    Float4 loadPair (float a, float b) noexcept
-    {
-        alignas (16) const float lanes[4] = { a, a, b, b };
-        return Float4::load_aligned (lanes);
-    }
+    float* lanesOf (Float4* v) noexcept { return reinterpret_cast<float*> (v); }
+    const float* lanesOf (const std::vector<Float4>& v) noexcept { return reinterpret_cast<const float*> (v.data()); }
 
     // Lanes 0 and 1 (a pair's first channel) from `updated`, lanes 2 and 3 (its second) from `kept`.
     Float4 firstChannelFrom (Float4 updated, Float4 kept) noexcept
@@ -28,145 +25,6 @@ namespace
         return xsimd::select (Float4::load_aligned (lanes) > Float4 (0.5f), updated, kept);
     }
 
-
-    // The cascaded sections of both branches: each section y = c x + s; s = x - c y, as the
-    // allpass sections of juce::dsp::Oversampling compute it.
-    inline Float4 runSections (Float4 x, const Float4* coefficients, Float4* states, size_t numSections) noexcept
-    {
-        for (size_t n = 0; n < numSections; ++n)
-        {
-            const auto y = coefficients[n] * x + states[n];
-            states[n] = x - coefficients[n] * y;
-            x = y;
-        }
-        return x;
-    }
-
-    // The kernels below take their section count as a template argument, so that the states stay
-    // in registers across the samples; with 0 they take it at run time instead and work on the
-    // states where they are kept. The designs here have two to four sections per branch; counts up
-    // to six get their own kernels, any other count the run-time one.
-    template <size_t fixedSections>
-    struct SectionStates
-    {
-        SectionStates (Float4* kept, size_t count) noexcept : where (kept), numSections (fixedSections > 0 ? fixedSections : count)
-        {
-            if constexpr (fixedSections > 0)
-                std::copy (kept, kept + fixedSections, local);
-        }
-
-        ~SectionStates()
-        {
-            if constexpr (fixedSections > 0)
-                std::copy (local, local + fixedSections, where);
-        }
-
-        Float4* data() noexcept
-        {
-            if constexpr (fixedSections > 0)
-                return local;
-            else
-                return where;
-        }
-
-        Float4 local[fixedSections > 0 ? fixedSections : 1];
-        Float4* where;
-        const size_t numSections;
-    };
-
-    template <size_t fixedSections>
-    void upsamplePair (const float* a, const float* b, float* outA, float* outB, size_t numSamples,
-                       const Float4* coefficients, Float4* pairStates, size_t numSections) noexcept
-    {
-        SectionStates<fixedSections> states (pairStates, numSections);
-
-        for (size_t i = 0; i < numSamples; ++i)
-        {
-            const auto y = runSections (loadPair (a[i], b[i]), coefficients, states.data(), states.numSections);
-            alignas (16) float lanes[4];
-            y.store_aligned (lanes);
-            outA[2 * i] = lanes[0];
-            outA[2 * i + 1] = lanes[1];
-            outB[2 * i] = lanes[2];
-            outB[2 * i + 1] = lanes[3];
-        }
-    }
-
-    // Downsamples one pair: lanes 0 and 2 of the result are the outputs, the mean of the direct
-    // branch's output and the delayed branch's previous one. With a delay, the Thiran allpass
-    // follows in the same loop.
-    template <size_t fixedSections, bool withDelay>
-    void downsamplePair (const float* a, const float* b, float* outA, float* outB, size_t numSamples,
-                         const Float4* coefficients, Float4* pairStates, size_t numSections, Float4& lastDelayed,
-                         Float4 delayAlpha, Float4& delayInput, Float4& delayOutput) noexcept
-    {
-        SectionStates<fixedSections> states (pairStates, numSections);
-        auto previous = lastDelayed;
-        auto dx = delayInput;
-        auto dy = delayOutput;
-        const Float4 half (0.5f);
-
-        for (size_t i = 0; i < numSamples; ++i)
-        {
-            alignas (16) const float in[4] = { a[2 * i], a[2 * i + 1], b[2 * i], b[2 * i + 1] };
-            const auto y = runSections (Float4::load_aligned (in), coefficients, states.data(), states.numSections);
-
-            // The delayed branch's previous output moves from lanes 1 and 3 into lanes 0 and 2.
-            const auto delayed = xsimd::swizzle (previous, xsimd::batch_constant<xsimd::batch<uint32_t, SimdBatch::Arch>, 1, 0, 3, 2> {});
-            auto out = (delayed + y) * half;
-            previous = y;
-
-            if constexpr (withDelay)
-            {
-                const auto delayedOut = dx + delayAlpha * (out - dy);
-                dx = out;
-                dy = delayedOut;
-                out = delayedOut;
-            }
-
-            alignas (16) float lanes[4];
-            out.store_aligned (lanes);
-            outA[i] = lanes[0];
-            outB[i] = lanes[2];
-        }
-
-        lastDelayed = previous;
-        delayInput = dx;
-        delayOutput = dy;
-    }
-
-    using UpFunction = void (*) (const float*, const float*, float*, float*, size_t, const Float4*, Float4*, size_t) noexcept;
-    using DownFunction = void (*) (const float*, const float*, float*, float*, size_t, const Float4*, Float4*, size_t,
-                                   Float4&, Float4, Float4&, Float4&) noexcept;
-
-    UpFunction upFor (size_t numSections) noexcept
-    {
-        switch (numSections)
-        {
-            case 1: return &upsamplePair<1>;
-            case 2: return &upsamplePair<2>;
-            case 3: return &upsamplePair<3>;
-            case 4: return &upsamplePair<4>;
-            case 5: return &upsamplePair<5>;
-            case 6: return &upsamplePair<6>;
-            default: return &upsamplePair<0>;
-        }
-    }
-
-    template <bool withDelay>
-    DownFunction downFor (size_t numSections) noexcept
-    {
-        switch (numSections)
-        {
-            case 1: return &downsamplePair<1, withDelay>;
-            case 2: return &downsamplePair<2, withDelay>;
-            case 3: return &downsamplePair<3, withDelay>;
-            case 4: return &downsamplePair<4, withDelay>;
-            case 5: return &downsamplePair<5, withDelay>;
-            case 6: return &downsamplePair<6, withDelay>;
-            default: return &downsamplePair<0, withDelay>;
-        }
-    }
 
     // The delay of a half-band stage's pair of allpass paths at low frequencies: the phase delay,
     // at a ten-thousandth of the sample rate, of the single IIR filter that the two paths summed
@@ -233,7 +91,6 @@ void PolyphaseOversampler::Branches::design (float transitionWidth, float stopba
     jassert (direct.size() == total - total / 2);
 
     numSections = std::max (direct.size(), delayed.size());
-    kept.assign (numSections + 3, Float4 (0.0f));
 
     coefficients.clear();
     for (size_t n = 0; n < numSections; ++n)
@@ -267,10 +124,12 @@ void PolyphaseOversampler::prepare (const juce::dsp::ProcessSpec& spec)
         stage.down.design (downTransitionWidth (n), downStopband (n));
         stage.up.states.assign (numPairs * stage.up.numSections, Float4 (0.0f));
         stage.down.states.assign (numPairs * stage.down.numSections, Float4 (0.0f));
-        stage.lastDelayed.assign (numPairs, Float4 (0.0f));
-        stage.buffer.setSize (static_cast<int> (numChannels), static_cast<int> (maximumBlock * (n == 0 ? 2 : 4)),
-                              false, true, false);
     }
+    pairStates.assign (numPairs * pairStateCount, Float4 (0.0f));
+    kept.assign (pairStateCount + std::max (stages[0].up.numSections + stages[1].up.numSections,
+                                            stages[0].down.numSections + stages[1].down.numSections),
+                 Float4 (0.0f));
+    oversampled.setSize (static_cast<int> (numChannels), static_cast<int> (maximumBlock * factor), false, true, false);
     spareChannel.assign (maximumBlock * factor, 0.0f);
 
     // The latency at the host rate: each stage's delay (at its own rate, so divided by the
@@ -297,8 +156,14 @@ void PolyphaseOversampler::prepare (const juce::dsp::ProcessSpec& spec)
     // The fraction always ends up in (0.618, 1.618), so no whole sample of delay remains.
     jassert (! delaying || delayWhole == 0);
     delayAlpha = (1.0f - delayFraction) / (1.0f + delayFraction);
-    delayInput.assign (numPairs, Float4 (0.0f));
-    delayOutput.assign (numPairs, Float4 (0.0f));
+
+    loops = OversamplerKernels::Kernels<SimdBatch::Arch, false>::loopsFor (stages[0].up.numSections, stages[1].up.numSections,
+                                                                     stages[1].down.numSections, stages[0].down.numSections, delaying);
+#if XSIMD_WITH_SSE2
+    if (useFma)
+        loops = OversamplerKernels::loopsWithFma (stages[0].up.numSections, stages[1].up.numSections, stages[1].down.numSections,
+                                                  stages[0].down.numSections, delaying);
+#endif
 
     reset();
 }
@@ -309,37 +174,27 @@ void PolyphaseOversampler::reset() noexcept
     {
         std::fill (stage.up.states.begin(), stage.up.states.end(), Float4 (0.0f));
         std::fill (stage.down.states.begin(), stage.down.states.end(), Float4 (0.0f));
-        std::fill (stage.lastDelayed.begin(), stage.lastDelayed.end(), Float4 (0.0f));
-        stage.buffer.clear();
     }
-    std::fill (delayInput.begin(), delayInput.end(), Float4 (0.0f));
-    std::fill (delayOutput.begin(), delayOutput.end(), Float4 (0.0f));
+    std::fill (pairStates.begin(), pairStates.end(), Float4 (0.0f));
+    oversampled.clear();
+    upPosition = downPosition = 0;
 }
 
 juce::dsp::AudioBlock<float> PolyphaseOversampler::processSamplesUp (const juce::dsp::AudioBlock<const float>& input) noexcept
 {
     const auto numSamples = input.getNumSamples();
     const auto numChannelsToRun = std::min (input.getNumChannels(), numChannels);
-    upsample (stages[0], input, numChannelsToRun);
-
-    const juce::dsp::AudioBlock<const float> doubled (stages[0].buffer.getArrayOfReadPointers(), numChannelsToRun, 2 * numSamples);
-    upsample (stages[1], doubled, numChannelsToRun);
-
-    return juce::dsp::AudioBlock<float> (stages[1].buffer).getSubsetChannelBlock (0, numChannelsToRun).getSubBlock (0, factor * numSamples);
+    upsample (input, numChannelsToRun);
+    return juce::dsp::AudioBlock<float> (oversampled).getSubsetChannelBlock (0, numChannelsToRun).getSubBlock (0, factor * numSamples);
 }
 
 void PolyphaseOversampler::processSamplesDown (juce::dsp::AudioBlock<float>& output) noexcept
 {
     const auto numSamples = output.getNumSamples();
     const auto numChannelsToRun = std::min (output.getNumChannels(), numChannels);
-
-    auto doubled = juce::dsp::AudioBlock<float> (stages[0].buffer).getSubsetChannelBlock (0, numChannelsToRun).getSubBlock (0, 2 * numSamples);
-    const juce::dsp::AudioBlock<const float> quadrupled (stages[1].buffer.getArrayOfReadPointers(), numChannelsToRun, 4 * numSamples);
-    downsample (stages[1], quadrupled, doubled, false);
-
-    const juce::dsp::AudioBlock<const float> doubledIn (stages[0].buffer.getArrayOfReadPointers(), numChannelsToRun, 2 * numSamples);
+    const juce::dsp::AudioBlock<const float> quadrupled (oversampled.getArrayOfReadPointers(), numChannelsToRun, factor * numSamples);
     auto target = output.getSubsetChannelBlock (0, numChannelsToRun);
-    downsample (stages[0], doubledIn, target, true);
+    downsample (quadrupled, target);
 }
 
 // The channels of one pair of a block: the first and, unless the block ends before it, the second
@@ -354,77 +209,100 @@ PolyphaseOversampler::PairOfChannels PolyphaseOversampler::channelsOfPair (const
     return { first, single, single && first + 1 < numChannels, a, single ? a : input.getChannelPointer (first + 1) };
 }
 
-// A pair whose second channel is prepared but missing from the block runs its first channel
-// alone; the second channel's half of the states is put back afterwards, so that the channel
-// carries on from its own history when it comes back.
-void PolyphaseOversampler::upsample (Stage& stage, const juce::dsp::AudioBlock<const float>& input, size_t numChannelsToRun) noexcept
+// The states a pair's run moves, kept aside when the pair's second channel is missing from the
+// block and put back in its lanes afterwards, so that the channel carries on from its own history
+// when it comes back.
+void PolyphaseOversampler::keepStates (std::initializer_list<StateSpan> moved) noexcept
 {
-    const auto numSamples = input.getNumSamples();
-    const auto numSections = stage.up.numSections;
-    const auto run = upFor (numSections);
-
-    for (size_t pair = 0; 2 * pair < numChannelsToRun; ++pair)
-    {
-        const auto [first, single, keepSecond, a, b] = channelsOfPair (input, pair, numChannelsToRun);
-        auto* outA = stage.buffer.getWritePointer (static_cast<int> (first));
-        auto* outB = single ? spareChannel.data() : stage.buffer.getWritePointer (static_cast<int> (first + 1));
-        auto* states = stage.up.states.data() + pair * numSections;
-
-        auto* kept = stage.up.kept.data();
-        if (keepSecond)
-            std::copy (states, states + numSections, kept);
-
-        run (a, b, outA, outB, numSamples, stage.up.coefficients.data(), states, numSections);
-
-        if (keepSecond)
-            for (size_t n = 0; n < numSections; ++n)
-                states[n] = firstChannelFrom (states[n], kept[n]);
-    }
-
-    stage.up.snapToZero();
+    size_t k = 0;
+    for (const auto& [states, count] : moved)
+        for (size_t n = 0; n < count; ++n)
+            kept[k++] = states[n];
 }
 
-void PolyphaseOversampler::downsample (Stage& stage, const juce::dsp::AudioBlock<const float>& input,
-                                       juce::dsp::AudioBlock<float>& output, bool lastStage) noexcept
+void PolyphaseOversampler::restoreSecondChannel (std::initializer_list<StateSpan> moved) noexcept
 {
-    const auto numSamples = output.getNumSamples();
-    const auto numChannelsToRun = output.getNumChannels();
-    const auto numSections = stage.down.numSections;
-    const bool withDelay = lastStage && delaying;
-    const auto run = withDelay ? downFor<true> (numSections) : downFor<false> (numSections);
-    const Float4 alpha (delayAlpha);
-    Float4 unusedInput (0.0f), unusedOutput (0.0f);
+    size_t k = 0;
+    for (const auto& [states, count] : moved)
+        for (size_t n = 0; n < count; ++n)
+            states[n] = firstChannelFrom (states[n], kept[k++]);
+}
 
-    for (size_t pair = 0; 2 * pair < numChannelsToRun; ++pair)
+// The block in pieces that end where the stream crosses a multiple of snapInterval samples, where
+// the states are snapped: they are snapped at the same samples of the stream however the host
+// cuts it into blocks.
+template <typename RunPiece>
+void PolyphaseOversampler::inPieces (size_t numSamples, size_t& position, Branches& first, Branches& second, RunPiece&& runPiece) noexcept
+{
+    for (size_t start = 0; start < numSamples;)
     {
-        const auto [first, single, keepSecond, a, b] = channelsOfPair (input, pair, numChannelsToRun);
-        auto* outA = output.getChannelPointer (first);
-        auto* outB = single ? spareChannel.data() : output.getChannelPointer (first + 1);
-        auto* states = stage.down.states.data() + pair * numSections;
-        auto& lastDelayed = stage.lastDelayed[pair];
-        auto& dx = withDelay ? delayInput[pair] : unusedInput;
-        auto& dy = withDelay ? delayOutput[pair] : unusedOutput;
-
-        auto* kept = stage.down.kept.data();
-        if (keepSecond)
+        const auto length = std::min (numSamples - start, OversamplerKernels::snapInterval - position);
+        runPiece (start, length);
+        start += length;
+        position += length;
+        if (position == OversamplerKernels::snapInterval)
         {
-            std::copy (states, states + numSections, kept);
-            kept[numSections] = lastDelayed;
-            kept[numSections + 1] = dx;
-            kept[numSections + 2] = dy;
-        }
-
-        run (a, b, outA, outB, numSamples, stage.down.coefficients.data(), states, numSections, lastDelayed, alpha, dx, dy);
-
-        if (keepSecond)
-        {
-            for (size_t n = 0; n < numSections; ++n)
-                states[n] = firstChannelFrom (states[n], kept[n]);
-            lastDelayed = firstChannelFrom (lastDelayed, kept[numSections]);
-            dx = firstChannelFrom (dx, kept[numSections + 1]);
-            dy = firstChannelFrom (dy, kept[numSections + 2]);
+            first.snapToZero();
+            second.snapToZero();
+            position = 0;
         }
     }
+}
 
-    stage.down.snapToZero();
+void PolyphaseOversampler::upsample (const juce::dsp::AudioBlock<const float>& input, size_t numChannelsToRun) noexcept
+{
+    auto& first = stages[0].up;
+    auto& second = stages[1].up;
+
+    inPieces (input.getNumSamples(), upPosition, first, second, [&] (size_t start, size_t length)
+    {
+        for (size_t pair = 0; 2 * pair < numChannelsToRun; ++pair)
+        {
+            const auto [channel, single, keepSecond, a, b] = channelsOfPair (input, pair, numChannelsToRun);
+            auto* outA = oversampled.getWritePointer (static_cast<int> (channel)) + factor * start;
+            auto* outB = (single ? spareChannel.data() : oversampled.getWritePointer (static_cast<int> (channel + 1))) + factor * start;
+            auto* firstStates = first.states.data() + pair * first.numSections;
+            auto* secondStates = second.states.data() + pair * second.numSections;
+
+            if (keepSecond)
+                keepStates ({ { firstStates, first.numSections }, { secondStates, second.numSections } });
+
+            loops.up (a + start, b + start, outA, outB, length, { lanesOf (first.coefficients), lanesOf (firstStates), first.numSections },
+                      { lanesOf (second.coefficients), lanesOf (secondStates), second.numSections });
+
+            if (keepSecond)
+                restoreSecondChannel ({ { firstStates, first.numSections }, { secondStates, second.numSections } });
+        }
+    });
+}
+
+void PolyphaseOversampler::downsample (const juce::dsp::AudioBlock<const float>& input, juce::dsp::AudioBlock<float>& output) noexcept
+{
+    const auto numChannelsToRun = output.getNumChannels();
+    auto& first = stages[0].down;
+    auto& second = stages[1].down;
+
+    inPieces (output.getNumSamples(), downPosition, first, second, [&] (size_t start, size_t length)
+    {
+        for (size_t pair = 0; 2 * pair < numChannelsToRun; ++pair)
+        {
+            const auto [channel, single, keepSecond, a, b] = channelsOfPair (input, pair, numChannelsToRun);
+            auto* outA = output.getChannelPointer (channel) + start;
+            auto* outB = single ? spareChannel.data() : output.getChannelPointer (channel + 1) + start;
+            auto* firstStates = first.states.data() + pair * first.numSections;
+            auto* secondStates = second.states.data() + pair * second.numSections;
+            auto* pairState = pairStates.data() + pair * pairStateCount;   // the stages' last outputs, the delay's in and out
+
+            if (keepSecond)
+                keepStates ({ { firstStates, first.numSections }, { secondStates, second.numSections }, { pairState, pairStateCount } });
+
+            loops.down (a + factor * start, b + factor * start, outA, outB, length,
+                        { lanesOf (second.coefficients), lanesOf (secondStates), second.numSections },
+                        { lanesOf (first.coefficients), lanesOf (firstStates), first.numSections },
+                        { lanesOf (pairState), lanesOf (pairState + 1), lanesOf (pairState + 2), lanesOf (pairState + 3) }, delayAlpha);
+
+            if (keepSecond)
+                restoreSecondChannel ({ { firstStates, first.numSections }, { secondStates, second.numSections }, { pairState, pairStateCount } });
+        }
+    });
 }

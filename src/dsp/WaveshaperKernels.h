@@ -89,7 +89,7 @@ namespace WaveshaperKernels
     }
 
 #if XSIMD_WITH_SSE2
-    // Compiled with AVX2 in their own file; only called where the processor has AVX2.
+    // Compiled with AVX2 and FMA in their own file; only called where the processor has both.
     void shapeAtRestAvx2 (float* samples, std::size_t numSamples, float amount, const Constants&) noexcept;
     void shapeGlidingAvx2 (float* samples, const float* amounts, std::size_t numSamples, const Constants&) noexcept;
 #endif

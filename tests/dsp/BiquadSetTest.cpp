@@ -11,12 +11,14 @@
 #include <tuple>
 
 // The vectorised filter sets against the channel-by-channel loop they replaced (ScalarBiquadSet): a chain of
-// one to three sets run in one pass must give exactly the samples and the states that running
-// the sets one after another gives, since both do the same double operations in the same order
-// and round to float between the sets.
+// one to three sets run in one pass must give the samples and the states that running the sets
+// one after another gives. On the baseline instruction set exactly, since both do the same
+// double operations in the same order and round to float between the sets; with the fused
+// multiply-adds of the AVX2 copies within -130 dB of the loop's RMS.
 namespace
 {
-using Case = std::tuple<signals::Kind, int>;
+using Set = KernelChoice::Set;
+using Case = std::tuple<signals::Kind, int, Set>;
 
 class BiquadChainMatchesTheScalarLoop : public ::testing::TestWithParam<Case>
 {
@@ -30,8 +32,17 @@ std::array<BiquadSet::Coefficients, 3> testDesigns (double rate)
              designs::highShelf (rate, 12000.0, 1.0, AudioUtils::decibelsToDesignGain (6.0)) };
 }
 
-void expectSame (const juce::AudioBuffer<float>& expected, const juce::AudioBuffer<float>& actual)
+void expectSame (const juce::AudioBuffer<float>& expected, const juce::AudioBuffer<float>& actual, Set set)
 {
+    if (KernelChoice::usesAvx2 (set))
+    {
+        const auto d = signals::difference (expected, actual);
+        if (d.expectedSilent)
+            EXPECT_EQ (d.worst, 0.0f);
+        else
+            EXPECT_LE (d.relativeDb, -130.0);
+        return;
+    }
     for (int ch = 0; ch < expected.getNumChannels(); ++ch)
         for (int i = 0; i < expected.getNumSamples(); ++i)
             ASSERT_EQ (actual.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << ", sample " << i;
@@ -43,8 +54,12 @@ struct SetsSideBySide
     std::array<ScalarBiquadSet, 3> scalar;
     std::array<BiquadSet, 3> vector;
     int chainLength;
+    Set set;
 
-    SetsSideBySide (const juce::dsp::ProcessSpec& spec, int chainToRun) : chainLength (chainToRun)
+    SetsSideBySide (const juce::dsp::ProcessSpec& spec, int chainToRun, Set instructionSet)
+        : vector { BiquadSet (instructionSet), BiquadSet (instructionSet), BiquadSet (instructionSet) },
+          chainLength (chainToRun),
+          set (instructionSet)
     {
         for (size_t k = 0; k < 3; ++k)
         {
@@ -76,21 +91,21 @@ struct SetsSideBySide
             scalar[k].process (me);
             vector[k].process (ma);
         }
-        expectSame (moreExpected, moreActual);
+        expectSame (moreExpected, moreActual, set);
     }
 };
 }
 
 TEST_P (BiquadChainMatchesTheScalarLoop, OneToThreeSets)
 {
-    const auto [kind, numChannels] = GetParam();
+    const auto [kind, numChannels, set] = GetParam();
     const juce::dsp::ProcessSpec spec { 96000.0, 512, static_cast<juce::uint32> (numChannels) };
     const auto input = signals::make (kind, numChannels, 3000, spec.sampleRate);
 
     for (int chainLength = 1; chainLength <= 3; ++chainLength)
     {
         SCOPED_TRACE ("chain of " + std::to_string (chainLength));
-        SetsSideBySide sets (spec, chainLength);
+        SetsSideBySide sets (spec, chainLength, set);
         auto& scalar = sets.scalar;
         auto& vector = sets.vector;
         for (size_t k = 0; k < 3; ++k)
@@ -120,7 +135,7 @@ TEST_P (BiquadChainMatchesTheScalarLoop, OneToThreeSets)
             sets.withVectorChain ([&a] (auto&... chain) { BiquadSet::processChain (a, chain...); });
             start += length;
         }
-        expectSame (expected, actual);
+        expectSame (expected, actual, set);
         sets.expectTheSameStates (numChannels);
     }
 }
@@ -129,7 +144,7 @@ TEST_P (BiquadChainMatchesTheScalarLoop, OneToThreeSets)
 // run part by part, each part's coefficients set before it: the same samples and states.
 TEST_P (BiquadChainMatchesTheScalarLoop, PartsWithTheirOwnCoefficientsInOnePass)
 {
-    const auto [kind, numChannels] = GetParam();
+    const auto [kind, numChannels, set] = GetParam();
     const juce::dsp::ProcessSpec spec { 48000.0, 512, static_cast<juce::uint32> (numChannels) };
     const auto input = signals::make (kind, numChannels, 700, spec.sampleRate);
     const std::array<int, 8> bounds { 0, 5, 37, 69, 101, 300, 331, 700 };
@@ -149,7 +164,7 @@ TEST_P (BiquadChainMatchesTheScalarLoop, PartsWithTheirOwnCoefficientsInOnePass)
     for (int chainLength = 1; chainLength <= 3; ++chainLength)
     {
         SCOPED_TRACE ("chain of " + std::to_string (chainLength));
-        SetsSideBySide sets (spec, chainLength);
+        SetsSideBySide sets (spec, chainLength, set);
         auto& scalar = sets.scalar;
         auto& vector = sets.vector;
 
@@ -172,7 +187,7 @@ TEST_P (BiquadChainMatchesTheScalarLoop, PartsWithTheirOwnCoefficientsInOnePass)
             for (size_t k = 0; k < 3; ++k)
                 vector[k].setCoefficients (partDesign (k, part), part);
         sets.withVectorChain ([&] (auto&... chain) { BiquadSet::processParts (a, bounds.data(), 0, numParts, chain...); });
-        expectSame (expected, actual);
+        expectSame (expected, actual, set);
 
         // The last part's coefficients are put in use, and the states carry on.
         for (auto& set : vector)
@@ -182,10 +197,12 @@ TEST_P (BiquadChainMatchesTheScalarLoop, PartsWithTheirOwnCoefficientsInOnePass)
 }
 
 INSTANTIATE_TEST_SUITE_P (SignalsAndChannels, BiquadChainMatchesTheScalarLoop,
-                          ::testing::Combine (::testing::ValuesIn (signals::all()), ::testing::Values (1, 2, 3)),
+                          ::testing::Combine (::testing::ValuesIn (signals::all()), ::testing::Values (1, 2, 3),
+                                              ::testing::Values (Set::best, Set::baseline)),
                           [] (const auto& info)
                           {
-                              return signals::name (std::get<0> (info.param)) + "_" + std::to_string (std::get<1> (info.param)) + "ch";
+                              return signals::name (std::get<0> (info.param)) + "_" + std::to_string (std::get<1> (info.param)) + "ch"
+                                     + (std::get<2> (info.param) == Set::baseline ? "_baseline" : "");
                           });
 
 TEST (BiquadSet, ChannelsBeyondThePreparedOnesAreLeftAlone)

@@ -1,5 +1,6 @@
 #include "dsp/PolyphaseOversampler.h"
 
+#include "support/JuceOversamplingOnGrid.h"
 #include "support/SignalTable.h"
 
 #include <gtest/gtest.h>
@@ -9,16 +10,20 @@
 #include <tuple>
 
 // The oversampler against juce::dsp::Oversampling, whose designs it takes: the same
-// configuration (two polyphase IIR stages, maximum quality, integer latency) on every signal of
-// the table, for one, two and three channels, in blocks of changing size. Between up- and
-// downsampling both get the same nonlinearity, as the saturation does. On x86-64 they are the
-// same to the bit, and the test holds them to it; elsewhere every sample within 1e-6 of the
-// signal's peak (-120 dB). The oversampler designs its stages and works out its latency and the
-// fractional delay that makes it whole on its own: equal latencies and samples equal to the bit
-// (the compensating delay's coefficient included) show that its designs are Oversampling's.
+// configuration (two polyphase IIR stages, maximum quality, integer latency, fed in pieces cut
+// where the oversampler snaps its states) on every signal of
+// the table, for one, two and three channels, in blocks of changing size, on the widest
+// instruction set this processor runs and on the baseline. Between up- and downsampling both get
+// the same nonlinearity, as the saturation does. On the baseline on x86-64 they are the same to
+// the bit, and the test holds them to it; the fused multiply-adds of the AVX2 copies (and other
+// processors) must come within -130 dB of the reference's RMS, every sample within 1e-6 of the
+// signal's peak. The oversampler designs its stages and works out its latency and the fractional
+// delay that makes it whole on its own: equal latencies and samples equal to the bit (the
+// compensating delay's coefficient included) show that its designs are Oversampling's.
 namespace
 {
-using Case = std::tuple<signals::Kind, int>;
+using Set = KernelChoice::Set;
+using Case = std::tuple<signals::Kind, int, Set>;
 
 class OversamplerMatchesJuce : public ::testing::TestWithParam<Case>
 {
@@ -39,13 +44,12 @@ float maxDifference (const juce::dsp::AudioBlock<float>& a, const juce::dsp::Aud
 
 TEST_P (OversamplerMatchesJuce, UpAndDownSampleLikeTheReference)
 {
-    const auto [kind, numChannels] = GetParam();
+    const auto [kind, numChannels, set] = GetParam();
     constexpr int maximumBlock = 512;
     const auto channels = static_cast<size_t> (numChannels);
 
-    juce::dsp::Oversampling<float> reference (channels, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
-    reference.initProcessing (maximumBlock);
-    PolyphaseOversampler oversampler;
+    JuceOversamplingOnGrid reference (channels, maximumBlock);
+    PolyphaseOversampler oversampler (set);
     oversampler.prepare ({ 48000.0, static_cast<juce::uint32> (maximumBlock), static_cast<juce::uint32> (numChannels) });
 
     EXPECT_EQ (oversampler.getLatencyInSamples(), static_cast<int> (reference.getLatencyInSamples()));
@@ -81,13 +85,33 @@ TEST_P (OversamplerMatchesJuce, UpAndDownSampleLikeTheReference)
     worstDown = maxDifference (juce::dsp::AudioBlock<float> (expected), juce::dsp::AudioBlock<float> (actual), channels);
 
 #if defined(__x86_64__) || defined(_M_X64)
-    EXPECT_EQ (worstUp, 0.0f);
-    EXPECT_EQ (worstDown, 0.0f);
-    (void) bound;
+    const bool exact = ! KernelChoice::usesAvx2 (set);
 #else
-    EXPECT_LE (worstUp, bound);
-    EXPECT_LE (worstDown, bound);
+    const bool exact = false;
 #endif
+    if (kind == signals::Kind::denormalTail)
+    {
+        // Oversampling also snaps states within 1e-8 of zero at the end of every call, and here
+        // some blocks end between the oversampler's snaps: a signal whose states all lie within
+        // 1e-8 of zero (this one peaks at 1e-30) then comes out differently, below 1e-30.
+        EXPECT_LE (worstUp, 1.0e-30f);
+        EXPECT_LE (worstDown, 1.0e-30f);
+    }
+    else if (exact)
+    {
+        EXPECT_EQ (worstUp, 0.0f);
+        EXPECT_EQ (worstDown, 0.0f);
+    }
+    else
+    {
+        EXPECT_LE (worstUp, bound);
+        EXPECT_LE (worstDown, bound);
+        const auto d = signals::difference (expected, actual);
+        if (d.expectedSilent)
+            EXPECT_EQ (d.worst, 0.0f);
+        else
+            EXPECT_LE (d.relativeDb, -130.0);
+    }
     if (kind == signals::Kind::silence)
         EXPECT_EQ (signals::peak (actual), 0.0f);
     else
@@ -95,10 +119,12 @@ TEST_P (OversamplerMatchesJuce, UpAndDownSampleLikeTheReference)
 }
 
 INSTANTIATE_TEST_SUITE_P (SignalsAndChannels, OversamplerMatchesJuce,
-                          ::testing::Combine (::testing::ValuesIn (signals::all()), ::testing::Values (1, 2, 3)),
+                          ::testing::Combine (::testing::ValuesIn (signals::all()), ::testing::Values (1, 2, 3),
+                                              ::testing::Values (Set::best, Set::baseline)),
                           [] (const auto& info)
                           {
-                              return signals::name (std::get<0> (info.param)) + "_" + std::to_string (std::get<1> (info.param)) + "ch";
+                              return signals::name (std::get<0> (info.param)) + "_" + std::to_string (std::get<1> (info.param)) + "ch"
+                                     + (std::get<2> (info.param) == Set::baseline ? "_baseline" : "");
                           });
 
 TEST (PolyphaseOversampler, ResetStartsAfreshLikeANewOne)

@@ -2,7 +2,9 @@
 
 #include "dsp/AudioUtils.h"
 #include "support/AllocationCounter.h"
+#include "support/JuceOversamplingOnGrid.h"
 #include "support/ReferenceMath.h"
+#include "support/ScopedEnvironment.h"
 #include "support/Designs.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace
@@ -233,12 +236,15 @@ TEST (SaturationStep, ZeroAmountIsOnlyTheOversamplingFilters)
 
     for (const auto& c : cases)
     {
+        // Held to the baseline, whose oversampler computes as Oversampling does, to the bit (the
+        // fused one is held to it in PolyphaseOversamplerTest).
+        std::optional<ScopedEnvironment> baseline;
+        baseline.emplace ("TALVO_INSTRUCTION_SET", "baseline");
         Harness h (c.colour, c.analog);
+        baseline.reset();
         h.prepare (48000.0, 512, 2);
 
-        juce::dsp::Oversampling<float> reference (2, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true);
-        reference.setUsingIntegerLatency (true);
-        reference.initProcessing (512);
+        JuceOversamplingOnGrid reference (2, 512);
 
         for (int round = 0; round < 4; ++round)
             for (int n : blockSizes)

@@ -1,4 +1,4 @@
-#include "dsp/Waveshaper.h"
+#include "dsp/KernelChoice.h"
 #include "plugin/Processor.h"
 #include "support/StderrCapture.h"
 
@@ -201,7 +201,7 @@ TEST (GoldenRender, OutputIsTheSameToTheBit)
 #if ! TALVO_GOLDEN_RENDER_COMPARED
     GTEST_SKIP() << "the frozen render is compared in optimised builds without sanitizers only";
 #else
-    if (! Waveshaper::processorRunsAvx2())
+    if (! KernelChoice::processorRunsAvx2())
         GTEST_SKIP() << "the frozen render was made with AVX2, which this machine does not run";
 
     if (std::getenv ("TALVO_WRITE_GOLDEN_RENDER") != nullptr)

@@ -4,12 +4,16 @@
 
 #include "plugin/Processor.h"
 #include "plugin/ParameterIds.h"
+#include "support/ScopedEnvironment.h"
 #include "support/StderrCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <string>
+#include <tuple>
 
 namespace
 {
@@ -187,3 +191,57 @@ TEST (HostBehaviour, GlidesDoNotDependOnTheHostsBlockSize)
     for (const int blockSize : { 100, 512, 8192 })
         EXPECT_LT (largestDifference (renderWithBlocks (blockSize), reference), 2.0e-5f) << "blocks of " << blockSize;
 }
+
+// The same to the bit, whatever the host's block size, in mono and stereo, on the widest
+// instruction set and on the baseline: every parameter set away from its default before the
+// first block, so that every step glides through the first blocks (and the analogue amount with
+// them), then rests. The kernels that take several samples at once treat a block's end with the
+// same arithmetic as its middle.
+class OutputIsBlockSizeIndependent : public ::testing::TestWithParam<std::tuple<int, bool>>
+{
+};
+
+TEST_P (OutputIsBlockSizeIndependent, ToTheBit)
+{
+    const auto [channels, heldToBaseline] = GetParam();
+    StderrCapture quiet;
+    const auto input = noise (channels, 8192, 3);
+    const auto channelSet = juce::AudioChannelSet::canonicalChannelSet (channels);
+
+    auto renderWithBlocks = [&] (int blockSize)
+    {
+        std::optional<ScopedEnvironment> held;
+        if (heldToBaseline)
+            held.emplace ("TALVO_INSTRUCTION_SET", "baseline");
+        Processor processor;
+        held.reset();
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (channelSet);
+        layout.outputBuses.add (channelSet);
+        EXPECT_TRUE (processor.setBusesLayout (layout));
+        processor.prepareToPlay (48000.0, blockSize);
+        return render (processor, input, blockSize, [&] (int start) {
+            if (start == 0)
+                engageEverything (processor);
+        });
+    };
+
+    const auto reference = renderWithBlocks (512);
+    EXPECT_GT (largestDifference (reference, input), 0.1f);
+    for (const int blockSize : { 1, 2, 3, 16, 31, 32, 33, 64, 4096 })
+    {
+        const auto output = renderWithBlocks (blockSize);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                ASSERT_EQ (output.getSample (ch, i), reference.getSample (ch, i))
+                    << "blocks of " << blockSize << ", channel " << ch << ", sample " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (ChannelsAndInstructionSets, OutputIsBlockSizeIndependent,
+                          ::testing::Combine (::testing::Values (1, 2), ::testing::Values (false, true)),
+                          [] (const auto& info)
+                          {
+                              return (std::get<0> (info.param) == 1 ? std::string ("mono") : std::string ("stereo"))
+                                     + (std::get<1> (info.param) ? "_baseline" : "");
+                          });

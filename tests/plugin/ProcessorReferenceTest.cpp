@@ -15,13 +15,16 @@
 // (talvo_scalar_reference_render: the plug-in's code with juce::dsp::Oversampling and std::tanh sample
 // by sample in its saturation; the filters are the same to the bit as their channel-by-channel
 // loop, which BiquadSetTest holds them to), on the reference scenario: every parameter gliding,
-// the analogue switch gliding both ways. Bound: the difference at most -120 dB relative to the
-// reference's RMS, every sample within 1e-5 of its peak, and the same latency. The vectorised
-// processor runs once with the widest registers this machine has and once held to the baseline
-// (SSE2 on x86-64), which every processor of the architecture runs.
+// the analogue switch gliding both ways; and at its defaults (Analog off), where the output is the
+// oversampling filters' own response, with a sweep up to 0.49 of the rate among the signals.
+// Bound: the difference at most -130 dB relative to the reference's RMS, every sample within 1e-5
+// of its peak, and the same latency. The vectorised processor runs once with the widest registers
+// this machine has and once held to the baseline (SSE2 on x86-64), which every processor of the
+// architecture runs.
 namespace
 {
-using Case = std::tuple<signals::Kind, int, bool>;   // signal, channels, held to the baseline
+using Scenario = referenceScenario::Scenario;
+using Case = std::tuple<signals::Kind, int, bool, Scenario>;   // signal, channels, held to the baseline, scenario
 
 class ProcessorMatchesTheScalarReference : public ::testing::TestWithParam<Case>
 {
@@ -34,12 +37,12 @@ struct Rendered
 };
 
 // The reference build's output for the scenario, from a run of talvo_scalar_reference_render.
-std::optional<Rendered> renderReference (signals::Kind kind, int channels)
+std::optional<Rendered> renderReference (signals::Kind kind, int channels, Scenario setting)
 {
     const juce::TemporaryFile file (".raw");
     juce::ChildProcess child;
     juce::StringArray command { TALVO_SCALAR_REFERENCE_RENDER, juce::String (signals::name (kind)), juce::String (channels),
-                                file.getFile().getFullPathName() };
+                                file.getFile().getFullPathName(), referenceScenario::name (setting) };
     if (! child.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return std::nullopt;
     const auto log = child.readAllProcessOutput();
@@ -70,7 +73,7 @@ std::optional<Rendered> renderReference (signals::Kind kind, int channels)
 
 TEST_P (ProcessorMatchesTheScalarReference, AllParametersGliding)
 {
-    const auto [kind, numChannels, heldToBaseline] = GetParam();
+    const auto [kind, numChannels, heldToBaseline, setting] = GetParam();
     StderrCapture quiet;
 
     std::unique_ptr<Processor> vectorised;
@@ -81,9 +84,9 @@ TEST_P (ProcessorMatchesTheScalarReference, AllParametersGliding)
         vectorised = std::make_unique<Processor>();
     }
     juce::AudioBuffer<float> actual;
-    ASSERT_TRUE (referenceScenario::run (*vectorised, kind, numChannels, actual));
+    ASSERT_TRUE (referenceScenario::run (*vectorised, kind, numChannels, actual, setting));
 
-    const auto reference = renderReference (kind, numChannels);
+    const auto reference = renderReference (kind, numChannels, setting);
     ASSERT_TRUE (reference.has_value()) << "talvo_scalar_reference_render failed";
     EXPECT_EQ (vectorised->getLatencySamples(), reference->latency);
     EXPECT_GT (vectorised->getLatencySamples(), 0);
@@ -97,16 +100,17 @@ TEST_P (ProcessorMatchesTheScalarReference, AllParametersGliding)
         EXPECT_TRUE (kind == signals::Kind::silence || kind == signals::Kind::denormalTail);
         return;
     }
-    EXPECT_LE (d.relativeDb, -120.0);
+    RecordProperty ("relativeDb", std::to_string (d.relativeDb));
+    EXPECT_LE (d.relativeDb, -130.0);
     EXPECT_LE (d.worst, 1.0e-5f * signals::peak (expected));
 }
 
 INSTANTIATE_TEST_SUITE_P (SignalsAndLayouts, ProcessorMatchesTheScalarReference,
-                          ::testing::Combine (::testing::Values (signals::Kind::silence, signals::Kind::denormalTail, signals::Kind::noise,
-                                                                 signals::Kind::fullScaleSine, signals::Kind::sweep, signals::Kind::spikes),
-                                              ::testing::Values (1, 2, 3), ::testing::Values (false, true)),
+                          ::testing::Combine (::testing::ValuesIn (signals::all()), ::testing::Values (1, 2, 3), ::testing::Values (false, true),
+                                              ::testing::Values (Scenario::gliding, Scenario::defaults)),
                           [] (const auto& info)
                           {
-                              return signals::name (std::get<0> (info.param)) + "_" + std::to_string (std::get<1> (info.param)) + "ch"
+                              return std::string (referenceScenario::name (std::get<3> (info.param))) + "_"
+                                     + signals::name (std::get<0> (info.param)) + "_" + std::to_string (std::get<1> (info.param)) + "ch"
                                      + (std::get<2> (info.param) ? "_baseline" : "");
                           });

@@ -11,9 +11,19 @@
 // of a signal of the table at 48 kHz in blocks of 480, every parameter away from its default and
 // given a new target every third block, so that every step glides most of the time, and the
 // analogue switch turned off and on again (once in mid-ramp), so that the amount ramps both ways
-// and rests at 0 and at its full value. Both builds run this same code.
+// and rests at 0 and at its full value. Or, in the `defaults` scenario, every parameter left at
+// its default (Analog off): what remains is the oversampling filters' own response. Both builds
+// run this same code.
 namespace referenceScenario
 {
+enum class Scenario
+{
+    gliding,
+    defaults
+};
+
+inline const char* name (Scenario scenario) { return scenario == Scenario::gliding ? "gliding" : "defaults"; }
+
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 480;
 constexpr int length = 48000;
@@ -59,21 +69,29 @@ inline juce::AudioProcessor::BusesLayout layoutFor (int channels)
 
 // Runs the scenario through `processor` (new, not yet prepared). Returns false if the processor
 // refused the layout; `output` then stays as it was.
-inline bool run (Processor& processor, signals::Kind kind, int channels, juce::AudioBuffer<float>& output)
+inline bool run (Processor& processor, signals::Kind kind, int channels, juce::AudioBuffer<float>& output,
+                 Scenario scenario = Scenario::gliding)
 {
     if (! processor.setBusesLayout (layoutFor (channels)))
         return false;
-    apply (processor, false);
-    setAnalogue (processor, true);
+    const bool gliding = scenario == Scenario::gliding;
+    if (gliding)
+    {
+        apply (processor, false);
+        setAnalogue (processor, true);
+    }
     processor.prepareToPlay (sampleRate, blockSize);
 
     output = signals::make (kind, channels, length, sampleRate);
     juce::MidiBuffer midi;
     for (int start = 0, block = 0; start < length; start += blockSize, ++block)
     {
-        if (block % 3 == 1)
-            apply (processor, (block / 3) % 2 == 0);
-        setAnalogue (processor, analogueOn (block));
+        if (gliding)
+        {
+            if (block % 3 == 1)
+                apply (processor, (block / 3) % 2 == 0);
+            setAnalogue (processor, analogueOn (block));
+        }
         juce::AudioBuffer<float> piece (output.getArrayOfWritePointers(), channels, start, blockSize);
         processor.processBlock (piece, midi);
     }

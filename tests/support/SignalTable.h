@@ -20,13 +20,14 @@ enum class Kind
     noise,          // uniform white noise, peak 1
     fullScaleSine,  // 997 Hz at 0 dBFS, a different phase per channel
     sweep,          // 20 Hz to 20 kHz, exponential, 0.9 peak
-    spikes          // quiet noise with +-1e4 impulses
+    spikes,         // quiet noise with +-1e4 impulses
+    fullBandSweep   // 20 Hz to 0.49 of the rate, exponential, 0.9 peak
 };
 
 inline const std::vector<Kind>& all()
 {
     static const std::vector<Kind> kinds { Kind::silence, Kind::denormalTail, Kind::noise,
-                                           Kind::fullScaleSine, Kind::sweep, Kind::spikes };
+                                           Kind::fullScaleSine, Kind::sweep, Kind::spikes, Kind::fullBandSweep };
     return kinds;
 }
 
@@ -40,6 +41,7 @@ inline std::string name (Kind kind)
         case Kind::fullScaleSine: return "fullScaleSine";
         case Kind::sweep: return "sweep";
         case Kind::spikes: return "spikes";
+        case Kind::fullBandSweep: return "fullBandSweep";
     }
     return "unknown";
 }
@@ -67,9 +69,10 @@ inline juce::AudioBuffer<float> make (Kind kind, int numChannels, int numSamples
                 case Kind::noise: x[i] = 2.0f * rng.nextFloat() - 1.0f; break;
                 case Kind::fullScaleSine: x[i] = static_cast<float> (std::sin (twoPi * 997.0 * t + 0.7 * ch)); break;
                 case Kind::sweep:
+                case Kind::fullBandSweep:
                 {
                     const auto duration = static_cast<double> (numSamples) / sampleRate;
-                    const auto k = std::log (1000.0);
+                    const auto k = std::log ((kind == Kind::sweep ? 20000.0 : 0.49 * sampleRate) / 20.0);
                     const auto phase = twoPi * 20.0 * duration / k * (std::exp (k * t / duration) - 1.0);
                     x[i] = static_cast<float> (0.9 * std::sin (phase + 0.3 * ch));
                     break;

@@ -4,7 +4,8 @@
 # juce::dsp::Oversampling and std::tanh sample by sample, the scalar code the vectorised
 # oversampler and shaper are held to. The rest of the plug-in comes from its library as built;
 # the linker takes the two units from TARGET's own objects, so the library's vectorised ones are
-# never linked in. The plug-in itself carries nothing for this.
+# never linked in. The programs hold the filters to the baseline instruction set, where they
+# compute as the plain channel-by-channel loop does. The plug-in itself carries nothing for this.
 function(talvo_use_reference_saturation target)
     target_sources(${target} PRIVATE
         "${PROJECT_SOURCE_DIR}/src/dsp/SaturationStep.cpp"

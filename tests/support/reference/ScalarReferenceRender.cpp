@@ -1,11 +1,13 @@
-// talvo_scalar_reference_render SIGNAL CHANNELS FILE
+// talvo_scalar_reference_render SIGNAL CHANNELS FILE [gliding|defaults]
 //
-// Runs the reference scenario (support/ReferenceScenario.h) through the reference build of the
+// Runs the reference scenario (support/ReferenceScenario.h, gliding unless told) through the reference build of the
 // processor and writes the result to FILE: the latency, the channel count and the sample count as
 // three 32-bit integers, then the channels one after the other as 32-bit floats, all in this
 // machine's byte order. The reference build is the plug-in's own code with the saturation's
 // oversampler and shaper taken from this folder (juce::dsp::Oversampling, std::tanh sample by
-// sample) in place of the vectorised ones; see ReferenceBuild.cmake.
+// sample) in place of the vectorised ones; see ReferenceBuild.cmake. Its filters are held to the
+// baseline instruction set, on which they give the plain channel-by-channel loop's samples to the
+// bit (BiquadSetTest holds them to it), not the fused multiply-adds of the AVX2 copies.
 
 #include "support/ReferenceScenario.h"
 
@@ -20,27 +22,30 @@
 
 int main (int argc, char** argv)
 {
-    if (argc != 4)
+    if (argc != 4 && argc != 5)
     {
-        std::cerr << "usage: talvo_scalar_reference_render SIGNAL CHANNELS FILE\n";
+        std::cerr << "usage: talvo_scalar_reference_render SIGNAL CHANNELS FILE [gliding|defaults]\n";
         return 2;
     }
+    const std::string settingName = argc == 5 ? argv[4] : "gliding";
+    const auto setting = settingName == "defaults" ? referenceScenario::Scenario::defaults : referenceScenario::Scenario::gliding;
     const std::string signalName = argv[1];
     const int channels = std::atoi (argv[2]);
     const auto& kinds = signals::all();
     const auto kind = std::find_if (kinds.begin(), kinds.end(), [&] (signals::Kind k) { return signals::name (k) == signalName; });
-    if (kind == kinds.end() || channels < 1)
+    if (kind == kinds.end() || channels < 1 || settingName != referenceScenario::name (setting))
     {
-        std::cerr << "talvo_scalar_reference_render: unknown signal or channel count\n";
+        std::cerr << "talvo_scalar_reference_render: unknown signal, channel count or setting\n";
         return 2;
     }
 
+    setenv ("TALVO_INSTRUCTION_SET", "baseline", 1);
     juce::ScopedJuceInitialiser_GUI juce;
     juce::AudioBuffer<float> output;
     std::int32_t header[3] {};
     {
         Processor processor;
-        if (! referenceScenario::run (processor, *kind, channels, output))
+        if (! referenceScenario::run (processor, *kind, channels, output, setting))
         {
             std::cerr << "talvo_scalar_reference_render: the processor refused " << channels << " channels\n";
             return 1;

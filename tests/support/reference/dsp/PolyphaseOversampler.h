@@ -1,13 +1,16 @@
 #pragma once
 
+#include "support/JuceOversamplingOnGrid.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <memory>
 
 // The reference build's oversampler: juce::dsp::Oversampling<float> with two half-band
-// polyphase IIR stages at maximum quality and integer latency. It takes the place of the
-// product's vectorised oversampler (same name, same calls) when the saturation step is compiled
-// from this folder.
+// polyphase IIR stages at maximum quality and integer latency, its states snapped at the same
+// samples of the stream as the product's (support/JuceOversamplingOnGrid.h). It takes the place
+// of the product's vectorised oversampler (same name, same calls) when the saturation step is
+// compiled from this folder.
 class PolyphaseOversampler
 {
 public:
@@ -15,15 +18,13 @@ public:
 
     void prepare (const juce::dsp::ProcessSpec& spec)
     {
-        oversampling = std::make_unique<juce::dsp::Oversampling<float>> (
-            static_cast<size_t> (spec.numChannels), 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true);
-        oversampling->setUsingIntegerLatency (true);
-        oversampling->initProcessing (static_cast<size_t> (spec.maximumBlockSize));
+        oversampling = std::make_unique<JuceOversamplingOnGrid> (static_cast<size_t> (spec.numChannels),
+                                                                 static_cast<size_t> (spec.maximumBlockSize));
     }
 
     void reset() noexcept { oversampling->reset(); }
 
-    int getLatencyInSamples() const noexcept { return static_cast<int> (oversampling->getLatencyInSamples()); }
+    int getLatencyInSamples() const noexcept { return oversampling->getLatencyInSamples(); }
 
     juce::dsp::AudioBlock<float> processSamplesUp (const juce::dsp::AudioBlock<const float>& input) noexcept
     {
@@ -33,5 +34,5 @@ public:
     void processSamplesDown (juce::dsp::AudioBlock<float>& output) noexcept { oversampling->processSamplesDown (output); }
 
 private:
-    std::unique_ptr<juce::dsp::Oversampling<float>> oversampling;
+    std::unique_ptr<JuceOversamplingOnGrid> oversampling;
 };

@@ -1,0 +1,211 @@
+#pragma once
+
+// The loop of BiquadSet's passes, written once for any two-double xsimd architecture and compiled
+// once per instruction set (see BiquadSet). This header includes nothing from JUCE so that a file
+// compiled for a newer instruction set shares no inline code with the rest.
+//
+// Channels run two at a time, side by side in one two-double register; an odd channel left over
+// runs in both lanes of its own register, its second lane dropped. Every channel therefore gives
+// the same samples whichever way it is run. Each section is the transposed direct form II:
+//     y = b0 x + s1;  s1 = b1 x - a1 y + s2;  s2 = b2 x - a2 y.
+// On the baseline each product is rounded before the sums, in that order, as the plain
+// channel-by-channel loop computes it, so the samples are that loop's to the bit. With FMA the
+// lines are fused multiply-adds, s1 = (b1 x + s2) - a1 y: the state comes back to the next sample
+// through two operations instead of four, which is what a section's speed waits on, and each line
+// is rounded once instead of three times.
+
+#include "dsp/FusedArithmetic.h"
+
+#include <xsimd/xsimd.hpp>
+
+#include <cmath>
+#include <cstddef>
+#include <type_traits>
+
+namespace BiquadKernels
+{
+    // Normalised coefficients b0, b1, b2, a1, a2, each in both lanes of a register, as a pair of
+    // channels runs them.
+    struct alignas (16) PairCoefficients
+    {
+        double lanes[5][2];
+    };
+
+    struct State
+    {
+        double s1 = 0.0, s2 = 0.0;
+    };
+
+    // One set in a pass: the coefficients of the pass's first part (each further part's follow in
+    // memory) and the states of the set's channels.
+    struct SetRun
+    {
+        const PairCoefficients* coefficients;
+        State* states;
+    };
+
+    // The most sets one pass runs.
+    constexpr std::size_t maxSets = 4;
+
+    // Runs channels 0 to numChannels - 1 of the block through the sets one after another (each
+    // set's output rounded to float), from sample bounds[first] to bounds[end] - 1, part k (its
+    // samples bounds[k] to bounds[k + 1] - 1) on each set's k - first th coefficients after the
+    // first. Between parts the states are flushed as between blocks.
+    using Run = void (*) (float* const* channels, std::size_t numChannels, const int* bounds, int first, int end, const SetRun* sets,
+                          std::size_t numSets) noexcept;
+
+    // With `fused`, the sections' lines are fused multiply-adds (only in code compiled for FMA).
+    template <class Arch, bool fused>
+    struct Kernels
+    {
+        using Double2 = xsimd::batch<double, Arch>;
+        static_assert (Double2::size == 2);
+
+        // The state as it is kept between blocks: a decaying state would otherwise end in
+        // subnormal numbers, which are slow on some processors where the caller has not switched
+        // them off.
+        static double flushed (double s) noexcept { return std::abs (s) < 1.0e-30 ? 0.0 : s; }
+        static Double2 flushed (Double2 s) noexcept { return xsimd::select (xsimd::abs (s) < Double2 (1.0e-30), Double2 (0.0), s); }
+
+        // Each lane rounded to float and back, as storing to a float sample and reading it again.
+        static Double2 roundedToFloat (Double2 x) noexcept
+        {
+#if XSIMD_WITH_SSE2
+            return _mm_cvtps_pd (_mm_cvtpd_ps (x));
+#elif XSIMD_WITH_NEON64
+            return vcvt_f64_f32 (vcvt_f32_f64 (x));
+#endif
+        }
+
+        // The states of one section on a pair of channels, in registers while a pass runs.
+        struct PairStates
+        {
+            Double2 s1, s2;
+
+            void load (const State& a, const State& b) noexcept
+            {
+                alignas (16) const double first[2] = { a.s1, b.s1 };
+                alignas (16) const double second[2] = { a.s2, b.s2 };
+                s1 = Double2::load_aligned (first);
+                s2 = Double2::load_aligned (second);
+            }
+
+            void store (State& a, State& b) const noexcept
+            {
+                alignas (16) double first[2], second[2];
+                flushed (s1).store_aligned (first);
+                flushed (s2).store_aligned (second);
+                a = State { first[0], second[0] };
+                b = State { first[1], second[1] };
+            }
+
+            void flush() noexcept
+            {
+                s1 = flushed (s1);
+                s2 = flushed (s2);
+            }
+
+            Double2 run (const PairCoefficients& c, Double2 x) noexcept
+            {
+                const auto b0 = Double2::load_aligned (c.lanes[0]);
+                const auto b1 = Double2::load_aligned (c.lanes[1]);
+                const auto b2 = Double2::load_aligned (c.lanes[2]);
+                const auto a1 = Double2::load_aligned (c.lanes[3]);
+                const auto a2 = Double2::load_aligned (c.lanes[4]);
+                if constexpr (fused)
+                {
+                    using FusedArithmetic::mulAdd, FusedArithmetic::subMul;
+                    const auto y = mulAdd<true> (b0, x, s1);
+                    s1 = subMul<true> (mulAdd<true> (b1, x, s2), a1, y);
+                    s2 = subMul<true> (b2 * x, a2, y);
+                    return y;
+                }
+                else
+                {
+                    const auto y = b0 * x + s1;
+                    s1 = b1 * x - a1 * y + s2;
+                    s2 = b2 * x - a2 * y;
+                    return y;
+                }
+            }
+        };
+
+        template <std::size_t numSets>
+        static void run (float* const* channels, std::size_t numChannels, const int* bounds, int first, int end, const SetRun* sets,
+                         std::size_t) noexcept
+        {
+            const auto passStart = static_cast<std::size_t> (bounds[first]);
+            const auto passEnd = static_cast<std::size_t> (bounds[end]);
+
+            for (std::size_t channel = 0; channel < numChannels; channel += 2)
+            {
+                // A lone last channel runs in both lanes; the second lane's output and state are dropped.
+                const bool single = channel + 1 == numChannels;
+                auto* left = channels[channel];
+                auto* right = single ? left : channels[channel + 1];
+
+                PairStates sections[numSets];
+                const PairCoefficients* partCoefficients[numSets];
+                for (std::size_t k = 0; k < numSets; ++k)
+                {
+                    const auto& a = sets[k].states[channel];
+                    sections[k].load (a, single ? a : sets[k].states[channel + 1]);
+                    partCoefficients[k] = sets[k].coefficients;
+                }
+
+                // The samples run in one loop over the pass (with no call in it, so that the
+                // states stay in registers); where a part ends, the next one's coefficients are taken.
+                int part = first;
+                auto partEnd = static_cast<std::size_t> (bounds[part + 1]);
+                for (auto i = passStart; i < passEnd; ++i)
+                {
+                    while (i == partEnd)
+                    {
+                        ++part;
+                        for (std::size_t k = 0; k < numSets; ++k)
+                        {
+                            ++partCoefficients[k];
+                            sections[k].flush();
+                        }
+                        partEnd = static_cast<std::size_t> (bounds[part + 1]);
+                    }
+
+                    alignas (16) double lanes[2] = { static_cast<double> (left[i]), static_cast<double> (right[i]) };
+                    auto x = Double2::load_aligned (lanes);
+                    for (std::size_t k = 0; k < numSets; ++k)
+                    {
+                        x = sections[k].run (*partCoefficients[k], x);
+                        if (k + 1 < numSets)
+                            x = roundedToFloat (x);
+                    }
+                    x.store_aligned (lanes);
+                    left[i] = static_cast<float> (lanes[0]);
+                    if (! single)
+                        right[i] = static_cast<float> (lanes[1]);
+                }
+
+                for (std::size_t k = 0; k < numSets; ++k)
+                {
+                    State dropped;
+                    sections[k].store (sets[k].states[channel], single ? dropped : sets[k].states[channel + 1]);
+                }
+            }
+        }
+
+        static Run runFor (std::size_t numSets) noexcept
+        {
+            switch (numSets)
+            {
+                case 1: return &run<1>;
+                case 2: return &run<2>;
+                case 3: return &run<3>;
+                default: return &run<4>;
+            }
+        }
+    };
+
+#if XSIMD_WITH_SSE2
+    // Compiled with AVX2 and FMA in its own file; only called where the processor has both.
+    Run runWithFma (std::size_t numSets) noexcept;
+#endif
+}
