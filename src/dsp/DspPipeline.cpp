@@ -154,7 +154,6 @@ void DspPipeline::render (juce::AudioBuffer<float>& buffer, bool bypassRequested
 
 void DspPipeline::renderPiece (juce::AudioBuffer<float>& buffer, bool bypassRequested)
 {
-    delayDry (buffer);
     const auto target = bypassRequested ? 1.0f : 0.0f;
 
     // The first block after a preparation starts in the mode the host asks for: nothing toggled.
@@ -163,6 +162,10 @@ void DspPipeline::renderPiece (juce::AudioBuffer<float>& buffer, bool bypassRequ
         dryMix = target;
         mixSettled = true;
     }
+
+    // The delayed dry audio is only heard while bypassed or fading; otherwise the ring just
+    // keeps the latest input.
+    delayDry (buffer, bypassRequested || ! juce::exactlyEqual (dryMix, 0.0f));
 
     // The steps run on every block, bypassed or not, so that their filters, oversampler and
     // glides always follow the input: leaving bypass continues exactly as if it had never been
@@ -219,9 +222,10 @@ void DspPipeline::runSteps (juce::AudioBuffer<float>& buffer, bool feedMonitors)
         appState.outputMonitor->setTarget (outputMeter->level);
 }
 
-// Pushes the piece into the delay ring and takes out what went in `latency` samples ago. Each
-// channel has its own place in the ring: a channel missing from a block keeps its own history.
-void DspPipeline::delayDry (const juce::AudioBuffer<float>& buffer)
+// Pushes the piece into the delay ring and, when `dryHeard`, takes out what went in `latency`
+// samples ago. Each channel has its own place in the ring: a channel missing from a block keeps
+// its own history.
+void DspPipeline::delayDry (const juce::AudioBuffer<float>& buffer, bool dryHeard)
 {
     const auto numSamples = buffer.getNumSamples();
     const auto ringLength = latencySamples;
@@ -232,16 +236,25 @@ void DspPipeline::delayDry (const juce::AudioBuffer<float>& buffer)
         auto* out = dryBlock.getWritePointer (channel);
         if (ringLength < 1)
         {
-            juce::FloatVectorOperations::copy (out, in, numSamples);
+            if (dryHeard)
+                juce::FloatVectorOperations::copy (out, in, numSamples);
             continue;
         }
 
         auto* ring = bypassDelay.getWritePointer (channel);
         auto& position = bypassDelayPositions[static_cast<size_t> (channel)];
+        if (! dryHeard && numSamples >= ringLength)
+        {
+            // The ring becomes the piece's last samples, oldest first.
+            juce::FloatVectorOperations::copy (ring, in + numSamples - ringLength, ringLength);
+            position = 0;
+            continue;
+        }
         for (int done = 0; done < numSamples;)
         {
             const auto length = std::min (numSamples - done, ringLength - position);
-            juce::FloatVectorOperations::copy (out + done, ring + position, length);
+            if (dryHeard)
+                juce::FloatVectorOperations::copy (out + done, ring + position, length);
             juce::FloatVectorOperations::copy (ring + position, in + done, length);
             done += length;
             position = (position + length) % ringLength;

@@ -47,7 +47,7 @@ private:
     void render (juce::AudioBuffer<float>& buffer, bool bypassRequested);
     void renderPiece (juce::AudioBuffer<float>& buffer, bool bypassRequested);
     void runSteps (juce::AudioBuffer<float>& buffer, bool feedMonitors);
-    void delayDry (const juce::AudioBuffer<float>& buffer);
+    void delayDry (const juce::AudioBuffer<float>& buffer, bool dryHeard);
     void crossfade (juce::AudioBuffer<float>& buffer, float target);
     void recoverFromNonFiniteOutput (juce::AudioBuffer<float>& buffer);
     // The steps in processing order (null before setupProcessingSteps has made them).

@@ -51,9 +51,11 @@ void GainStep::process (juce::AudioBuffer<float>& buffer)
         for (int channel = 0; channel < numChannels; ++channel)
             juce::FloatVectorOperations::multiply (buffer.getWritePointer (channel) + done, factors, length);
     }
-    for (int channel = 0; channel < numChannels; ++channel)
-        juce::FloatVectorOperations::multiply (buffer.getWritePointer (channel) + glidingSamples, glide.targetValue,
-                                               numSamples - glidingSamples);
+    // At rest at 0 dB the samples stay as they are (a product with 1 is the sample itself).
+    if (glidingSamples < numSamples && glide.targetValue != 1.0f)
+        for (int channel = 0; channel < numChannels; ++channel)
+            juce::FloatVectorOperations::multiply (buffer.getWritePointer (channel) + glidingSamples, glide.targetValue,
+                                                   numSamples - glidingSamples);
     glide.advance (numSamples);
 }
 

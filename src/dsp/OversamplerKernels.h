@@ -16,6 +16,7 @@
 
 #include <xsimd/xsimd.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
@@ -46,15 +47,16 @@ namespace OversamplerKernels
     };
 
     // Upsamples one pair through both stages: numSamples in each of a and b, four times as many
-    // out of each of outA and outB.
-    using Up = void (*) (const float* a, const float* b, float* outA, float* outB, std::size_t numSamples, StageRun first,
-                         StageRun second) noexcept;
+    // out of each of outA and outB. The states are snapped after untilSnap samples (1 to
+    // snapInterval), then every snapInterval samples.
+    using Up = void (*) (const float* a, const float* b, float* outA, float* outB, std::size_t numSamples, std::size_t untilSnap,
+                         StageRun first, StageRun second) noexcept;
 
     // Downsamples one pair through both stages: four times numSamples in each of a and b,
     // numSamples out of each of outA and outB; with a fractional delay of coefficient alpha after
-    // the first stage when `delaying` was asked for.
-    using Down = void (*) (const float* a, const float* b, float* outA, float* outB, std::size_t numSamples, StageRun second,
-                           StageRun first, PairState pair, float alpha) noexcept;
+    // the first stage when `delaying` was asked for; the stages' states snapped as in Up.
+    using Down = void (*) (const float* a, const float* b, float* outA, float* outB, std::size_t numSamples, std::size_t untilSnap,
+                           StageRun second, StageRun first, PairState pair, float alpha) noexcept;
 
     struct Loops
     {
@@ -113,20 +115,45 @@ namespace OversamplerKernels
 
             Float4* data() noexcept { return local; }
 
+            // As JUCE_SNAP_TO_ZERO: anything not beyond +-1e-8, not-a-number included, becomes 0.
+            void snap() noexcept
+            {
+                const Float4 limit (1.0e-8f);
+                for (std::size_t n = 0; n < size(); ++n)
+                    local[n] = xsimd::select ((local[n] < -limit) || (local[n] > limit), local[n], Float4 (0.0f));
+            }
+
             static constexpr std::size_t room = fixedSections > 0 ? fixedSections : 16;
             Float4 local[room];
             float* where;
             const std::size_t numSections;
         };
 
+        // Runs sample(i) for i from 0 to numSamples - 1, and snap() wherever the stream reaches a
+        // multiple of snapInterval samples: after untilSnap samples, then every snapInterval.
+        template <typename Sample, typename Snap>
+        static void withSnaps (std::size_t numSamples, std::size_t untilSnap, Sample&& sample, Snap&& snap) noexcept
+        {
+            std::size_t i = 0;
+            while (i < numSamples)
+            {
+                const auto stretch = std::min (numSamples - i, untilSnap);
+                for (const auto end = i + stretch; i < end; ++i)
+                    sample (i);
+                if (stretch == untilSnap)
+                    snap();
+                untilSnap = snapInterval;
+            }
+        }
+
         template <std::size_t firstSections, std::size_t secondSections>
-        static void upsample (const float* a, const float* b, float* outA, float* outB, std::size_t numSamples, StageRun first,
-                              StageRun second) noexcept
+        static void upsample (const float* a, const float* b, float* outA, float* outB, std::size_t numSamples, std::size_t untilSnap,
+                              StageRun first, StageRun second) noexcept
         {
             States<firstSections> firstStates (first.states, first.numSections);
             States<secondSections> secondStates (second.states, second.numSections);
 
-            for (std::size_t i = 0; i < numSamples; ++i)
+            withSnaps (numSamples, untilSnap, [&] (std::size_t i)
             {
                 // Lanes: [a even, a odd, b even, b odd] at twice the rate.
                 const auto doubled = runSections<firstSections> (loadPair (a[i], b[i]), first.coefficients, firstStates.data(), firstStates.numSections);
@@ -145,7 +172,12 @@ namespace OversamplerKernels
                 outB[4 * i + 1] = lanes[3];
                 outB[4 * i + 2] = lanes[6];
                 outB[4 * i + 3] = lanes[7];
-            }
+            },
+            [&]
+            {
+                firstStates.snap();
+                secondStates.snap();
+            });
         }
 
         // One downsampling step of a stage: lanes 0 and 2 of the result are the outputs, the mean
@@ -169,8 +201,8 @@ namespace OversamplerKernels
         }
 
         template <std::size_t secondSections, std::size_t firstSections, bool withDelay>
-        static void downsample (const float* a, const float* b, float* outA, float* outB, std::size_t numSamples, StageRun second,
-                                StageRun first, PairState pair, float alpha) noexcept
+        static void downsample (const float* a, const float* b, float* outA, float* outB, std::size_t numSamples, std::size_t untilSnap,
+                                StageRun second, StageRun first, PairState pair, float alpha) noexcept
         {
             States<secondSections> secondStates (second.states, second.numSections);
             States<firstSections> firstStates (first.states, first.numSections);
@@ -180,7 +212,7 @@ namespace OversamplerKernels
             auto dy = Float4::load_aligned (pair.delayOutput);
             const Float4 delayAlpha (alpha);
 
-            for (std::size_t i = 0; i < numSamples; ++i)
+            withSnaps (numSamples, untilSnap, [&] (std::size_t i)
             {
                 alignas (16) const float in[8] = { a[4 * i],     a[4 * i + 1], b[4 * i],     b[4 * i + 1],
                                                    a[4 * i + 2], a[4 * i + 3], b[4 * i + 2], b[4 * i + 3] };
@@ -204,7 +236,12 @@ namespace OversamplerKernels
                 out.store_aligned (lanes);
                 outA[i] = lanes[0];
                 outB[i] = lanes[2];
-            }
+            },
+            [&]
+            {
+                secondStates.snap();
+                firstStates.snap();
+            });
 
             secondPrevious.store_aligned (pair.secondLast);
             firstPrevious.store_aligned (pair.firstLast);

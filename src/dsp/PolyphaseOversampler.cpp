@@ -102,15 +102,6 @@ void PolyphaseOversampler::Branches::design (float transitionWidth, float stopba
     }
 }
 
-void PolyphaseOversampler::Branches::snapToZero() noexcept
-{
-    // As JUCE_SNAP_TO_ZERO: anything not beyond +-1e-8, not-a-number included, becomes 0.
-    const Float4 limit (1.0e-8f);
-    const Float4 zero (0.0f);
-    for (auto& state : states)
-        state = xsimd::select ((state < -limit) || (state > limit), state, zero);
-}
-
 void PolyphaseOversampler::prepare (const juce::dsp::ProcessSpec& spec)
 {
     numChannels = spec.numChannels;
@@ -228,52 +219,31 @@ void PolyphaseOversampler::restoreSecondChannel (std::initializer_list<StateSpan
             states[n] = firstChannelFrom (states[n], kept[k++]);
 }
 
-// The block in pieces that end where the stream crosses a multiple of snapInterval samples, where
-// the states are snapped: they are snapped at the same samples of the stream however the host
-// cuts it into blocks.
-template <typename RunPiece>
-void PolyphaseOversampler::inPieces (size_t numSamples, size_t& position, Branches& first, Branches& second, RunPiece&& runPiece) noexcept
-{
-    for (size_t start = 0; start < numSamples;)
-    {
-        const auto length = std::min (numSamples - start, OversamplerKernels::snapInterval - position);
-        runPiece (start, length);
-        start += length;
-        position += length;
-        if (position == OversamplerKernels::snapInterval)
-        {
-            first.snapToZero();
-            second.snapToZero();
-            position = 0;
-        }
-    }
-}
-
 void PolyphaseOversampler::upsample (const juce::dsp::AudioBlock<const float>& input, size_t numChannelsToRun) noexcept
 {
     auto& first = stages[0].up;
     auto& second = stages[1].up;
 
-    inPieces (input.getNumSamples(), upPosition, first, second, [&] (size_t start, size_t length)
+    const auto numSamples = input.getNumSamples();
+    for (size_t pair = 0; 2 * pair < numChannelsToRun; ++pair)
     {
-        for (size_t pair = 0; 2 * pair < numChannelsToRun; ++pair)
-        {
-            const auto [channel, single, keepSecond, a, b] = channelsOfPair (input, pair, numChannelsToRun);
-            auto* outA = oversampled.getWritePointer (static_cast<int> (channel)) + factor * start;
-            auto* outB = (single ? spareChannel.data() : oversampled.getWritePointer (static_cast<int> (channel + 1))) + factor * start;
-            auto* firstStates = first.states.data() + pair * first.numSections;
-            auto* secondStates = second.states.data() + pair * second.numSections;
+        const auto [channel, single, keepSecond, a, b] = channelsOfPair (input, pair, numChannelsToRun);
+        auto* outA = oversampled.getWritePointer (static_cast<int> (channel));
+        auto* outB = single ? spareChannel.data() : oversampled.getWritePointer (static_cast<int> (channel + 1));
+        auto* firstStates = first.states.data() + pair * first.numSections;
+        auto* secondStates = second.states.data() + pair * second.numSections;
 
-            if (keepSecond)
-                keepStates ({ { firstStates, first.numSections }, { secondStates, second.numSections } });
+        if (keepSecond)
+            keepStates ({ { firstStates, first.numSections }, { secondStates, second.numSections } });
 
-            loops.up (a + start, b + start, outA, outB, length, { lanesOf (first.coefficients), lanesOf (firstStates), first.numSections },
-                      { lanesOf (second.coefficients), lanesOf (secondStates), second.numSections });
+        loops.up (a, b, outA, outB, numSamples, OversamplerKernels::snapInterval - upPosition,
+                  { lanesOf (first.coefficients), lanesOf (firstStates), first.numSections },
+                  { lanesOf (second.coefficients), lanesOf (secondStates), second.numSections });
 
-            if (keepSecond)
-                restoreSecondChannel ({ { firstStates, first.numSections }, { secondStates, second.numSections } });
-        }
-    });
+        if (keepSecond)
+            restoreSecondChannel ({ { firstStates, first.numSections }, { secondStates, second.numSections } });
+    }
+    upPosition = (upPosition + numSamples) % OversamplerKernels::snapInterval;
 }
 
 void PolyphaseOversampler::downsample (const juce::dsp::AudioBlock<const float>& input, juce::dsp::AudioBlock<float>& output) noexcept
@@ -282,27 +252,26 @@ void PolyphaseOversampler::downsample (const juce::dsp::AudioBlock<const float>&
     auto& first = stages[0].down;
     auto& second = stages[1].down;
 
-    inPieces (output.getNumSamples(), downPosition, first, second, [&] (size_t start, size_t length)
+    const auto numSamples = output.getNumSamples();
+    for (size_t pair = 0; 2 * pair < numChannelsToRun; ++pair)
     {
-        for (size_t pair = 0; 2 * pair < numChannelsToRun; ++pair)
-        {
-            const auto [channel, single, keepSecond, a, b] = channelsOfPair (input, pair, numChannelsToRun);
-            auto* outA = output.getChannelPointer (channel) + start;
-            auto* outB = single ? spareChannel.data() : output.getChannelPointer (channel + 1) + start;
-            auto* firstStates = first.states.data() + pair * first.numSections;
-            auto* secondStates = second.states.data() + pair * second.numSections;
-            auto* pairState = pairStates.data() + pair * pairStateCount;   // the stages' last outputs, the delay's in and out
+        const auto [channel, single, keepSecond, a, b] = channelsOfPair (input, pair, numChannelsToRun);
+        auto* outA = output.getChannelPointer (channel);
+        auto* outB = single ? spareChannel.data() : output.getChannelPointer (channel + 1);
+        auto* firstStates = first.states.data() + pair * first.numSections;
+        auto* secondStates = second.states.data() + pair * second.numSections;
+        auto* pairState = pairStates.data() + pair * pairStateCount;   // the stages' last outputs, the delay's in and out
 
-            if (keepSecond)
-                keepStates ({ { firstStates, first.numSections }, { secondStates, second.numSections }, { pairState, pairStateCount } });
+        if (keepSecond)
+            keepStates ({ { firstStates, first.numSections }, { secondStates, second.numSections }, { pairState, pairStateCount } });
 
-            loops.down (a + factor * start, b + factor * start, outA, outB, length,
-                        { lanesOf (second.coefficients), lanesOf (secondStates), second.numSections },
-                        { lanesOf (first.coefficients), lanesOf (firstStates), first.numSections },
-                        { lanesOf (pairState), lanesOf (pairState + 1), lanesOf (pairState + 2), lanesOf (pairState + 3) }, delayAlpha);
+        loops.down (a, b, outA, outB, numSamples, OversamplerKernels::snapInterval - downPosition,
+                    { lanesOf (second.coefficients), lanesOf (secondStates), second.numSections },
+                    { lanesOf (first.coefficients), lanesOf (firstStates), first.numSections },
+                    { lanesOf (pairState), lanesOf (pairState + 1), lanesOf (pairState + 2), lanesOf (pairState + 3) }, delayAlpha);
 
-            if (keepSecond)
-                restoreSecondChannel ({ { firstStates, first.numSections }, { secondStates, second.numSections }, { pairState, pairStateCount } });
-        }
-    });
+        if (keepSecond)
+            restoreSecondChannel ({ { firstStates, first.numSections }, { secondStates, second.numSections }, { pairState, pairStateCount } });
+    }
+    downPosition = (downPosition + numSamples) % OversamplerKernels::snapInterval;
 }

@@ -62,7 +62,6 @@ private:
         float delay = 0.0f;   // at low frequencies, in samples of the stage's higher rate
 
         void design (float transitionWidth, float stopbandDecibels);
-        void snapToZero() noexcept;
     };
 
     struct Stage
@@ -89,8 +88,6 @@ private:
         size_t count;
     };
     void keepStates (std::initializer_list<StateSpan> moved) noexcept;
-    template <typename RunPiece>
-    void inPieces (size_t numSamples, size_t& position, Branches& first, Branches& second, RunPiece&& runPiece) noexcept;
     void restoreSecondChannel (std::initializer_list<StateSpan> moved) noexcept;
 
     const bool useFma;
@@ -110,7 +107,7 @@ private:
     std::vector<Float4> pairStates;
     std::vector<Float4> kept;   // room to keep one pair's states (see keepStates)
 
-    // Host samples up- and downsampled since the last snap of the states (see inPieces).
+    // Host samples up- and downsampled since the last snap of the states.
     size_t upPosition = 0, downPosition = 0;
 
     // The compensating fractional delay at the host rate (first-order Thiran allpass):
