@@ -31,9 +31,10 @@ namespace BiquadKernels
         double lanes[5][2];
     };
 
+    // A channel's two states; State {} is the cleared one.
     struct State
     {
-        double s1 = 0.0, s2 = 0.0;
+        double s1, s2;
     };
 
     // One set in a pass: the coefficients of the pass's first part (each further part's follow in
@@ -186,7 +187,7 @@ namespace BiquadKernels
 
                 for (std::size_t k = 0; k < numSets; ++k)
                 {
-                    State dropped;
+                    State dropped {};
                     sections[k].store (sets[k].states[channel], single ? dropped : sets[k].states[channel + 1]);
                 }
             }

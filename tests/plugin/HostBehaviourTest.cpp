@@ -203,7 +203,8 @@ class OutputIsBlockSizeIndependent : public ::testing::TestWithParam<std::tuple<
 
 TEST_P (OutputIsBlockSizeIndependent, ToTheBit)
 {
-    const auto [channels, heldToBaseline] = GetParam();
+    const int channels = std::get<0> (GetParam());
+    const bool heldToBaseline = std::get<1> (GetParam());
     StderrCapture quiet;
     const auto input = noise (channels, 8192, 3);
     const auto channelSet = juce::AudioChannelSet::canonicalChannelSet (channels);
