@@ -5,12 +5,25 @@
 
 #include <cmath>
 
-// 48 kHz, 512-sample stereo blocks of a quiet two-tone signal, the shape of a typical host call.
+// 48 kHz stereo blocks of a quiet two-tone signal, the shape of a typical host call: 512 samples,
+// or the block size a benchmark takes as its argument.
 namespace bench
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int channels = 2;
+
+// The block sizes the whole processor runs at, from a small host buffer to the usual one: the
+// cost per frame at each shows what each block costs beside its samples.
+constexpr int processorBlockSizes[] = { 16, 32, 64, 512 };
+
+// Registers a benchmark once per block size, its argument named "block".
+inline void overBlockSizes (benchmark::internal::Benchmark* b)
+{
+    b->ArgName ("block");
+    for (const auto size : processorBlockSizes)
+        b->Arg (size);
+}
 
 inline void fillSignal (juce::AudioBuffer<float>& buffer, long long& position)
 {
@@ -24,20 +37,23 @@ inline void fillSignal (juce::AudioBuffer<float>& buffer, long long& position)
     position += buffer.getNumSamples();
 }
 
-// Reports throughput as samples (per channel) per second.
-inline void setSampleCounters (benchmark::State& state)
+// Reports throughput as samples (per channel) per second, and the time per sample (per channel)
+// under the given counter name.
+inline void setSampleCounters (benchmark::State& state, int samplesPerIteration = blockSize,
+                               const char* counterName = "ns_per_sample")
 {
-    state.SetItemsProcessed (state.iterations() * blockSize);
-    state.counters["ns_per_sample"] = benchmark::Counter (double (state.iterations() * blockSize),
-                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const auto samples = state.iterations() * samplesPerIteration;
+    state.SetItemsProcessed (samples);
+    state.counters[counterName] = benchmark::Counter (double (samples), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// The benchmark loop shared by every case: each iteration copies one block of the signal,
-// lets `beforeBlock` change settings or the block, then processes it with `process`.
+// The benchmark loop shared by every case, in blocks of `size` samples: each iteration copies one
+// block of the signal, lets `beforeBlock` change settings or the block, then processes it with
+// `process`. Sets no counters.
 template <typename Process, typename BeforeBlock>
-void runBlocks (benchmark::State& state, Process&& process, BeforeBlock&& beforeBlock)
+void runBlocksOfSize (benchmark::State& state, int size, Process&& process, BeforeBlock&& beforeBlock)
 {
-    juce::AudioBuffer<float> source (channels, blockSize), buffer (channels, blockSize);
+    juce::AudioBuffer<float> source (channels, size), buffer (channels, size);
     long long position = 0;
     fillSignal (source, position);
     for (auto _ : state)
@@ -47,6 +63,13 @@ void runBlocks (benchmark::State& state, Process&& process, BeforeBlock&& before
         process (buffer);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
+}
+
+// The same loop in 512-sample blocks, with the sample counters.
+template <typename Process, typename BeforeBlock>
+void runBlocks (benchmark::State& state, Process&& process, BeforeBlock&& beforeBlock)
+{
+    runBlocksOfSize (state, blockSize, process, beforeBlock);
     setSampleCounters (state);
 }
 

@@ -24,20 +24,21 @@ struct QuietProcessor
         p->setValueNotifyingHost (p->convertTo0to1 (plain));
     }
 
+    // Prepares for the block size the benchmark takes as its argument.
     void prepare (benchmark::State& state)
     {
 #if TALVO_REFERENCE_BUILD
         state.SetLabel ("scalar reference");
-#else
-        juce::ignoreUnused (state);
 #endif
+        blockSize = int (state.range (0));
         auto* previous = std::cerr.rdbuf (swallowed.rdbuf());
-        processor->prepareToPlay (bench::sampleRate, bench::blockSize);
+        processor->prepareToPlay (bench::sampleRate, blockSize);
         std::cerr.rdbuf (previous);
     }
 
     std::ostringstream swallowed;
     std::unique_ptr<Processor> processor;
+    int blockSize = bench::blockSize;
 };
 
 void boostEverything (QuietProcessor& p)
@@ -49,30 +50,36 @@ void boostEverything (QuietProcessor& p)
     p.set (colorAmount, 100.0f);
 }
 
-void reportRealTime (benchmark::State& state)
+// The time per stereo frame (ns_per_frame), frames per second, and seconds of audio per second of
+// processing (realtime_factor, 48 kHz), whatever the block size.
+void reportPerFrame (benchmark::State& state, const QuietProcessor& p)
 {
-    // Seconds of audio per second of processing (stereo, 48 kHz).
-    state.counters["realtime_factor"] = benchmark::Counter (double (state.iterations() * bench::blockSize) / bench::sampleRate,
+    bench::setSampleCounters (state, p.blockSize, "ns_per_frame");
+    state.counters["realtime_factor"] = benchmark::Counter (double (state.iterations() * p.blockSize) / bench::sampleRate,
                                                             benchmark::Counter::kIsRate);
 }
 }
 
-// The shared loop through the processor, reported with the real-time factor as well.
+// The shared loop through the processor, in blocks of the benchmark's argument.
 template <typename BeforeBlock>
 void runBlocks (benchmark::State& state, QuietProcessor& p, BeforeBlock&& beforeBlock)
 {
     juce::MidiBuffer midi;
-    bench::runBlocks (state, [&] (juce::AudioBuffer<float>& b) { p.processor->processBlock (b, midi); }, beforeBlock);
-    reportRealTime (state);
+    bench::runBlocksOfSize (state, p.blockSize, [&] (juce::AudioBuffer<float>& b) { p.processor->processBlock (b, midi); },
+                            beforeBlock);
+    reportPerFrame (state, p);
 }
 
+// Every processor benchmark runs at each of bench::processorBlockSizes (its name ends in
+// /block:N). ns_per_frame at 16, 32 or 64 samples against 512 shows what each block costs beside
+// its samples.
 static void Processor_Defaults (benchmark::State& state)
 {
     QuietProcessor p;
     p.prepare (state);
     runBlocks (state, p, [] (juce::AudioBuffer<float>&) {});
 }
-BENCHMARK (Processor_Defaults);
+BENCHMARK (Processor_Defaults)->Apply (bench::overBlockSizes);
 
 static void Processor_AllBoostedAnalogColour100 (benchmark::State& state)
 {
@@ -81,7 +88,7 @@ static void Processor_AllBoostedAnalogColour100 (benchmark::State& state)
     p.prepare (state);
     runBlocks (state, p, [] (juce::AudioBuffer<float>&) {});
 }
-BENCHMARK (Processor_AllBoostedAnalogColour100);
+BENCHMARK (Processor_AllBoostedAnalogColour100)->Apply (bench::overBlockSizes);
 
 static void Processor_AllRamping (benchmark::State& state)
 {
@@ -98,7 +105,7 @@ static void Processor_AllRamping (benchmark::State& state)
             param->setValueNotifyingHost (up ? 0.9f : 0.6f);
     });
 }
-BENCHMARK (Processor_AllRamping);
+BENCHMARK (Processor_AllRamping)->Apply (bench::overBlockSizes);
 
 // The gliding row of scripts/bench.sh without a host in between: the same values, alternating
 // from one block to the next, so that what the host adds shows against this.
@@ -118,7 +125,7 @@ static void Processor_GlidingAsInTheSideBySide (benchmark::State& state)
         p.set (outputGain, second ? -3.0f : -1.0f);
     });
 }
-BENCHMARK (Processor_GlidingAsInTheSideBySide);
+BENCHMARK (Processor_GlidingAsInTheSideBySide)->Apply (bench::overBlockSizes);
 
 // Quiet input fading towards silence: the filters' tails reach the denormal range, which must
 // not make processing slower (the audio call flushes denormals to zero). Compare with the
@@ -137,7 +144,7 @@ static void Processor_DecayingTailIntoDenormals (benchmark::State& state)
             level = 1.0e-3f;
     });
 }
-BENCHMARK (Processor_DecayingTailIntoDenormals);
+BENCHMARK (Processor_DecayingTailIntoDenormals)->Apply (bench::overBlockSizes);
 
 // Bypassed by the host (processBlockBypassed), fully engaged behind the bypass: the steps keep
 // running on the input so that leaving bypass is seamless, so this costs what processing does.
@@ -147,8 +154,8 @@ static void Processor_BypassedAllBoosted (benchmark::State& state)
     boostEverything (p);
     p.prepare (state);
     juce::MidiBuffer midi;
-    bench::runBlocks (state, [&] (juce::AudioBuffer<float>& b) { p.processor->processBlockBypassed (b, midi); },
-                      [] (juce::AudioBuffer<float>&) {});
-    reportRealTime (state);
+    bench::runBlocksOfSize (state, p.blockSize, [&] (juce::AudioBuffer<float>& b) { p.processor->processBlockBypassed (b, midi); },
+                            [] (juce::AudioBuffer<float>&) {});
+    reportPerFrame (state, p);
 }
-BENCHMARK (Processor_BypassedAllBoosted);
+BENCHMARK (Processor_BypassedAllBoosted)->Apply (bench::overBlockSizes);

@@ -38,7 +38,7 @@ echo "== Installed the LV2 factory presets into $lv2_dir/TALVO-presets.lv2"
 echo "== Installed the VST3 factory presets into $vst3_presets_dir/$(cd "$presets/vst3" && ls -d -- */*)"
 echo "== Standalone application: $artefacts/Standalone/TALVO"
 
-echo "== Benchmarks of the whole processor (48 kHz, 512-sample stereo blocks)"
+echo "== Benchmarks of the whole processor (48 kHz stereo, blocks of 16 to 512 samples)"
 build/release/bench/talvo_bench --benchmark_filter='Processor_' --benchmark_min_time=0.2
 echo "== The same on the reference build (the saturation's scalar code)"
 build/release/bench/talvo_reference_bench --benchmark_min_time=0.2
