@@ -4,8 +4,9 @@
 
 // The vector registers that every x86-64 and arm64 processor has: four floats or two doubles.
 // The filters and the oversampler put two channels (and, in the oversampler, the two polyphase
-// branches of each) side by side in one of these, with the same arithmetic, in the same order, as
-// the channel-by-channel code, so they need no newer instruction set and no dispatch.
+// branches of each) side by side in one of these; their baseline kernels compute with the same
+// arithmetic, in the same order, as the channel-by-channel code. Their AVX2-and-FMA copies keep
+// the same widths and fuse the multiply-adds (see KernelChoice).
 namespace SimdBatch
 {
 #if XSIMD_WITH_SSE2

@@ -10,7 +10,8 @@
 
 // The reference for BiquadSet: one second-order section per channel, run channel by channel in
 // double precision, transposed direct form II, the state flushed to zero below 1e-30 between
-// blocks. This is the loop the vectorised sets replaced; they must give its samples to the bit.
+// blocks. This is the loop the vectorised sets replaced; on the baseline instruction set they must
+// give its samples to the bit, with fused multiply-adds within -130 dB of them.
 class ScalarBiquadSet
 {
 public:
