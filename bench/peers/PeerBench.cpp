@@ -574,7 +574,7 @@ struct InstancePool
 
 // A chain element: one instance of each part's pool, in order, with the inputs and outputs it
 // must have; TALVO's instances run in the setting.
-struct ChainSpec
+struct ChainMakeup
 {
     struct Part
     {
@@ -626,8 +626,8 @@ private:
 class ChainBench
 {
 public:
-    ChainBench (const ChainSpec& chainSpec, StreamFormat streamFormat, Width trackWidth, double seconds)
-        : spec (chainSpec), format (streamFormat), width (trackWidth),
+    ChainBench (const ChainMakeup& makeup, StreamFormat streamFormat, Width trackWidth, double seconds)
+        : chain (makeup), format (streamFormat), width (trackWidth),
           minWarmUpBlocks (std::max (4, juce::roundToInt (instancesWarmUpSeconds * format.rate / format.block))),
           runBlocks (std::max (8, juce::roundToInt (seconds * format.rate / format.block))),
           settleBlocks (std::max (1, juce::roundToInt (instancesSettleSeconds * format.rate / format.block))),
@@ -647,13 +647,13 @@ public:
         stages.clear();
         for (int i = 0; i < count; ++i)
         {
-            for (size_t p = 0; p < spec.parts.size(); ++p)
+            for (size_t p = 0; p < chain.parts.size(); ++p)
             {
-                const auto& part = spec.parts[p];
+                const auto& part = chain.parts[p];
                 auto* instance = ready (*part.pool, size_t (i), part.channels, error);
                 if (instance == nullptr)
                     return false;
-                stages.push_back ({ instance, part.channels == 1, p + 1 == spec.parts.size() });
+                stages.push_back ({ instance, part.channels == 1, p + 1 == chain.parts.size() });
             }
         }
         return true;
@@ -816,11 +816,11 @@ private:
                 return nullptr;
             }
         }
-        if (pool.isTalvo && slot.setting != int (spec.setting))
+        if (pool.isTalvo && slot.setting != int (chain.setting))
         {
-            if (! setTalvoControls (instance, spec.setting, pool.name, error))
+            if (! setTalvoControls (instance, chain.setting, pool.name, error))
                 return nullptr;
-            slot.setting = int (spec.setting);
+            slot.setting = int (chain.setting);
             changed = true;
         }
         if (changed)
@@ -842,7 +842,7 @@ private:
         }
     }
 
-    const ChainSpec& spec;
+    const ChainMakeup& chain;
     const StreamFormat format;
     const Width width;
     const int minWarmUpBlocks, runBlocks, settleBlocks;
@@ -1117,29 +1117,29 @@ int measureInstancesPerCore (const InstancesSetup& setup, juce::AudioPluginForma
     {
         const int channels = int (width);
         auto* fil4Pool = width == Width::stereo ? fil4StereoPool.get() : fil4MonoPool.get();
-        const ChainSpec engaged { "TALVO fully engaged", { { talvoPool.get(), channels } }, TalvoSetting::fullyEngaged };
-        const ChainSpec defaults { "TALVO defaults", { { talvoPool.get(), channels } }, TalvoSetting::defaults };
-        const ChainSpec fil4Saturator { "x42 fil4 + Calf Saturator", { { fil4Pool, channels }, { saturatorPool.get(), 2 } },
+        const ChainMakeup engaged { "TALVO fully engaged", { { talvoPool.get(), channels } }, TalvoSetting::fullyEngaged };
+        const ChainMakeup defaults { "TALVO defaults", { { talvoPool.get(), channels } }, TalvoSetting::defaults };
+        const ChainMakeup fil4Saturator { "x42 fil4 + Calf Saturator", { { fil4Pool, channels }, { saturatorPool.get(), 2 } },
                                         TalvoSetting::defaults };
-        const ChainSpec eq5 { calfEq5.name, { { eq5Pool.get(), 2 } }, TalvoSetting::defaults };
+        const ChainMakeup eq5 { calfEq5.name, { { eq5Pool.get(), 2 } }, TalvoSetting::defaults };
 
         for (const auto& format : setup.formats)
         {
             Row row { width, format, {}, {}, {}, {} };
-            const auto count = [&] (const ChainSpec& spec, CountResult& into)
+            const auto count = [&] (const ChainMakeup& chain, CountResult& into)
             {
-                if (const auto missing = spec.missing(); missing.isNotEmpty())
+                if (const auto missing = chain.missing(); missing.isNotEmpty())
                 {
                     into.missing = missing;
                     return;
                 }
-                ChainBench bench (spec, format, width, setup.seconds);
+                ChainBench bench (chain, format, width, setup.seconds);
                 into = CountSearch (bench, setup.maxCount).run();
-                std::cerr << "  instances per core: " << spec.name << ", " << widthName (width) << ", "
+                std::cerr << "  instances per core: " << chain.name << ", " << widthName (width) << ", "
                           << format.rate << " Hz, " << format.block << ": "
                           << (into.missing.isNotEmpty() ? into.missing : juce::String (into.count)) << " (" << into.runs
                           << " runs, " << fixed (into.seconds, 1) << " s)" << std::endl;
-                details.push_back ({ spec.name, width, format, into });
+                details.push_back ({ chain.name, width, format, into });
             };
             count (engaged, row.talvoEngaged);
             count (defaults, row.talvoDefaults);

@@ -26,7 +26,7 @@ public:
     // Raw coefficients b0, b1, b2, a0, a1, a2 (not yet divided by a0).
     using Coefficients = std::array<double, 6>;
 
-    // One cleared state per channel of the spec; the coefficients are kept.
+    // One cleared state per channel the ProcessSpec gives; the coefficients are kept.
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     // Clears the state of the first numChannels channels (of every channel by default).

@@ -27,6 +27,9 @@ namespace OversamplerKernels
     // rate (see PolyphaseOversampler).
     constexpr std::size_t snapInterval = 32;
 
+    // The most sections a branch of a stage may have (the designs in use have two to four).
+    constexpr std::size_t maxSections = 16;
+
     // One direction of one stage on one pair of channels: per section four coefficients (one per
     // lane) and four states, 16-byte aligned.
     struct StageRun
@@ -123,7 +126,7 @@ namespace OversamplerKernels
                     local[n] = xsimd::select ((local[n] < -limit) || (local[n] > limit), local[n], Float4 (0.0f));
             }
 
-            static constexpr std::size_t room = fixedSections > 0 ? fixedSections : 16;
+            static constexpr std::size_t room = fixedSections > 0 ? fixedSections : maxSections;
             Float4 local[room];
             float* where;
             const std::size_t numSections;
@@ -250,7 +253,7 @@ namespace OversamplerKernels
         }
 
         // The loops for the section counts of the designs in use take the counts as template
-        // arguments; any other counts (up to 16 per stage) run the loops that take them at run time.
+        // arguments; any other counts (up to maxSections per stage) run the loops that take them at run time.
         static Loops loopsFor (std::size_t upFirst, std::size_t upSecond, std::size_t downSecond, std::size_t downFirst,
                                bool delaying) noexcept
         {

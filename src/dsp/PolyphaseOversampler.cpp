@@ -91,6 +91,7 @@ void PolyphaseOversampler::Branches::design (float transitionWidth, float stopba
     jassert (direct.size() == total - total / 2);
 
     numSections = std::max (direct.size(), delayed.size());
+    jassert (numSections <= OversamplerKernels::maxSections);
 
     coefficients.clear();
     for (size_t n = 0; n < numSections; ++n)
