@@ -46,3 +46,66 @@ static void BiquadChain_Vectorised (benchmark::State& state)
     });
 }
 BENCHMARK (BiquadChain_Vectorised);
+
+// The ten sets of the filter steps fully engaged (shelf, bell with companions twice, shelf, tilt
+// pair), in 64-sample blocks, stereo or mono: as five passes, one per step, against one pass
+// through all ten (each set's output rounded to float either way, so the samples are the same).
+namespace
+{
+std::array<BiquadSet, 10> tenSets (int channels)
+{
+    std::array<BiquadSet, 10> sets;
+    const double frequencies[] = { 80.0, 500.0, 180.0, 1400.0, 2000.0, 900.0, 4500.0, 12000.0, 650.0, 650.0 };
+    for (size_t k = 0; k < sets.size(); ++k)
+    {
+        sets[k].prepare ({ bench::sampleRate, 64, juce::uint32 (channels) });
+        sets[k].setCoefficients (designs::peak (bench::sampleRate, frequencies[k], 0.9, AudioUtils::decibelsToDesignGain (k % 2 == 0 ? 3.0 : -1.5)));
+    }
+    return sets;
+}
+
+template <typename Process>
+void runTen (benchmark::State& state, Process&& process)
+{
+    const auto channels = int (state.range (0));
+    auto sets = tenSets (channels);
+    juce::AudioBuffer<float> source (channels, 64), buffer (channels, 64);
+    long long position = 0;
+    bench::fillSignal (source, position);
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (source, true);
+        juce::dsp::AudioBlock<float> block (buffer);
+        process (block, sets);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    bench::setSampleCounters (state, 64, "ns_per_frame");
+}
+}
+
+static void BiquadChain_TenSetsAsFivePasses (benchmark::State& state)
+{
+    runTen (state, [] (juce::dsp::AudioBlock<float>& block, std::array<BiquadSet, 10>& s)
+    {
+        BiquadSet::processChain (block, s[0]);
+        BiquadSet::processChain (block, s[1], s[2], s[3]);
+        BiquadSet::processChain (block, s[4], s[5], s[6]);
+        BiquadSet::processChain (block, s[7]);
+        BiquadSet::processChain (block, s[8], s[9]);
+    });
+}
+BENCHMARK (BiquadChain_TenSetsAsFivePasses)->ArgName ("channels")->Arg (2)->Arg (1);
+
+static void BiquadChain_TenSetsInOnePass (benchmark::State& state)
+{
+    runTen (state, [] (juce::dsp::AudioBlock<float>& block, std::array<BiquadSet, 10>& s)
+    {
+        BiquadSet* sets[10];
+        float peaks[10] = {};
+        for (size_t k = 0; k < 10; ++k)
+            sets[k] = &s[k];
+        BiquadSet::processChain (block, sets, 10, peaks);
+        benchmark::DoNotOptimize (peaks);
+    });
+}
+BENCHMARK (BiquadChain_TenSetsInOnePass)->ArgName ("channels")->Arg (2)->Arg (1);

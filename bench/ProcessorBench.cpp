@@ -159,3 +159,50 @@ static void Processor_BypassedAllBoosted (benchmark::State& state)
     reportPerFrame (state, p);
 }
 BENCHMARK (Processor_BypassedAllBoosted)->Apply (bench::overBlockSizes);
+
+// Many instances fully engaged, one block through each in turn, as on a session's tracks: each
+// instance keeps its own state, so beside the arithmetic this measures what the instances' working
+// sets cost once they no longer fit in the caches. Stereo and mono (the processor laid out for one
+// channel in and out), 64-sample blocks; ns_per_frame is per instance.
+static void Processor_FullyEngagedInstances (benchmark::State& state)
+{
+    const auto count = size_t (state.range (0));
+    const auto channels = int (state.range (1));
+    constexpr int block = 64;
+    std::vector<std::unique_ptr<QuietProcessor>> instances;
+    for (size_t i = 0; i < count; ++i)
+    {
+        auto& p = *instances.emplace_back (std::make_unique<QuietProcessor>());
+        boostEverything (p);
+        if (channels == 1)
+        {
+            juce::AudioProcessor::BusesLayout mono;
+            mono.inputBuses.add (juce::AudioChannelSet::mono());
+            mono.outputBuses.add (juce::AudioChannelSet::mono());
+            if (! p.processor->setBusesLayout (mono))
+            {
+                state.SkipWithError ("the processor refuses a mono layout");
+                return;
+            }
+        }
+        auto* previous = std::cerr.rdbuf (p.swallowed.rdbuf());
+        p.processor->prepareToPlay (bench::sampleRate, block);
+        std::cerr.rdbuf (previous);
+        p.blockSize = block;
+    }
+    juce::AudioBuffer<float> source (channels, block), buffer (channels, block);
+    long long position = 0;
+    bench::fillSignal (source, position);
+    juce::MidiBuffer midi;
+    for (auto _ : state)
+        for (auto& instance : instances)
+        {
+            buffer.makeCopyOf (source, true);
+            instance->processor->processBlock (buffer, midi);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+    bench::setSampleCounters (state, int (count) * block, "ns_per_frame");
+}
+BENCHMARK (Processor_FullyEngagedInstances)
+    ->ArgNames ({ "instances", "channels" })
+    ->ArgsProduct ({ { 1, 64, 256 }, { 2, 1 } });

@@ -28,7 +28,13 @@ void BellBand::prepare (const juce::dsp::ProcessSpec& spec, double tailSeconds)
 
 void BellBand::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    core.process (
+    core.beginBlock();
+    processPlanned (buffer);
+}
+
+void BellBand::processPlanned (juce::AudioBuffer<float>& buffer) noexcept
+{
+    core.runPlanned (
         buffer, [this] (float value, int part) { update (value, part); },
         [this]
         {

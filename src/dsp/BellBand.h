@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/FilterChain.h"
 #include "dsp/FilterStepCore.h"
 
 #include <atomic>
@@ -26,6 +27,18 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec, double tailSeconds);
     void process (juce::AudioBuffer<float>& buffer) noexcept;
     void reset() noexcept;
+
+    // process() in two halves, for a pipeline that runs resting steps together (see FilterChain):
+    // at rest the peak runs, and the companions after it while the band boosts.
+    FilterStepCore::Plan planBlock (int numSamples) noexcept { return core.planBlock (numSamples); }
+    void chainSets (juce::AudioBuffer<float>& buffer, FilterChain& chain) noexcept
+    {
+        if (core.glide.targetValue > 0.0f)
+            chain.add (buffer, core, { &mainSet, &lowCompanionSet, &highCompanionSet });
+        else
+            chain.add (buffer, core, { &mainSet });
+    }
+    void processPlanned (juce::AudioBuffer<float>& buffer) noexcept;
 
     // Redesigns the peak from a smoothed value in dB and, if it boosts, the companions too; while
     // it cuts, the companions keep the coefficients that they last had. In use or planned for a

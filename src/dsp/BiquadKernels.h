@@ -19,8 +19,10 @@
 #include <xsimd/xsimd.hpp>
 
 #include <cmath>
+#include <algorithm>
 #include <cstddef>
 #include <type_traits>
+#include <utility>
 
 namespace BiquadKernels
 {
@@ -46,14 +48,16 @@ namespace BiquadKernels
     };
 
     // The most sets one pass runs.
-    constexpr std::size_t maxSets = 4;
+    constexpr std::size_t maxSets = 12;
 
     // Runs channels 0 to numChannels - 1 of the block through the sets one after another (each
     // set's output rounded to float), from sample bounds[first] to bounds[end] - 1, part k (its
     // samples bounds[k] to bounds[k + 1] - 1) on each set's k - first th coefficients after the
-    // first. Between parts the states are flushed as between blocks.
+    // first. Between parts the states are flushed as between blocks. With inputPeaks (numSets
+    // floats), each is raised to the largest magnitude of its set's input in the pass, over every
+    // channel: the peaks of the blocks between the sets, which the sets' own loop sees anyway.
     using Run = void (*) (float* const* channels, std::size_t numChannels, const int* bounds, int first, int end, const SetRun* sets,
-                          std::size_t numSets) noexcept;
+                          std::size_t numSets, float* inputPeaks) noexcept;
 
     // With `fused`, the sections' lines are fused multiply-adds (only in code compiled for FMA).
     template <class Arch, bool fused>
@@ -133,7 +137,7 @@ namespace BiquadKernels
 
         template <std::size_t numSets>
         static void run (float* const* channels, std::size_t numChannels, const int* bounds, int first, int end, const SetRun* sets,
-                         std::size_t) noexcept
+                         std::size_t, float*) noexcept
         {
             const auto passStart = static_cast<std::size_t> (bounds[first]);
             const auto passEnd = static_cast<std::size_t> (bounds[end]);
@@ -193,20 +197,119 @@ namespace BiquadKernels
             }
         }
 
-        static Run runFor (std::size_t numSets) noexcept
+        // f (integral_constant<k>) for k from the last index down to 0.
+        template <std::size_t... indices, typename F>
+        static void descending (std::index_sequence<indices...>, F&& f) noexcept
         {
-            switch (numSets)
+            (f (std::integral_constant<std::size_t, sizeof... (indices) - 1 - indices> {}), ...);
+        }
+
+        // The same samples as run() over one part (bounds[first] to bounds[first + 1] - 1, on each
+        // set's first coefficients), and the sets' input peaks, with the sets skewed: in step t
+        // set k takes sample t - k, which set k - 1 gave in step t - 1. In run() each sample
+        // waits on its way through every set before the next can go far, and a long chain holds
+        // more samples in flight than the processor can look ahead; here the sets of one step
+        // are independent of each other, and the chain's length costs nothing. The sets run in
+        // the same arithmetic on the same samples, so the output is run()'s to the bit.
+        template <std::size_t numSets>
+        static void runResting (float* const* channels, std::size_t numChannels, const int* bounds, int first, int, const SetRun* sets,
+                                std::size_t, float* inputPeaks) noexcept
+        {
+            const auto start = static_cast<std::size_t> (bounds[first]);
+            const auto numSamples = static_cast<std::size_t> (bounds[first + 1]) - start;
+            const auto steps = numSamples + numSets - 1;
+
+            for (std::size_t channel = 0; channel < numChannels; channel += 2)
             {
-                case 1: return &run<1>;
-                case 2: return &run<2>;
-                case 3: return &run<3>;
-                default: return &run<4>;
+                const bool single = channel + 1 == numChannels;
+                auto* left = channels[channel] + start;
+                auto* right = single ? left : channels[channel + 1] + start;
+
+                PairStates sections[numSets];
+                Double2 carried[numSets];   // each set's output of the step before, rounded to float
+                Double2 peaks[numSets];
+                for (std::size_t k = 0; k < numSets; ++k)
+                {
+                    const auto& a = sets[k].states[channel];
+                    sections[k].load (a, single ? a : sets[k].states[channel + 1]);
+                    carried[k] = Double2 (0.0);
+                    peaks[k] = Double2 (0.0);
+                }
+
+                // From the last set to the first, so that set k takes what set k - 1 gave in the
+                // step before; the sets unrolled, so that their states can stay in registers.
+                const auto step = [&] (std::size_t t, auto takesSample) noexcept
+                {
+                    descending (std::make_index_sequence<numSets> {}, [&] (auto index) noexcept
+                    {
+                        constexpr std::size_t k = decltype (index)::value;
+                        if (! takesSample (k))
+                            return;
+                        Double2 x;
+                        if constexpr (k == 0)
+                        {
+                            alignas (16) const double lanes[2] = { static_cast<double> (left[t]), static_cast<double> (right[t]) };
+                            x = Double2::load_aligned (lanes);
+                        }
+                        else
+                        {
+                            x = carried[k - 1];
+                        }
+                        peaks[k] = xsimd::max (peaks[k], xsimd::abs (x));
+                        const auto y = sections[k].run (*sets[k].coefficients, x);
+                        if constexpr (k + 1 < numSets)
+                        {
+                            carried[k] = roundedToFloat (y);
+                        }
+                        else
+                        {
+                            alignas (16) double lanes[2];
+                            y.store_aligned (lanes);
+                            left[t - k] = static_cast<float> (lanes[0]);
+                            if (! single)
+                                right[t - k] = static_cast<float> (lanes[1]);
+                        }
+                    });
+                };
+                const auto edge = [&] (std::size_t t) { step (t, [t, numSamples] (std::size_t k) { return k <= t && t - k < numSamples; }); };
+
+                std::size_t t = 0;
+                for (; t < std::min (numSets - 1, steps); ++t)
+                    edge (t);
+                for (; t < numSamples; ++t)
+                    step (t, [] (std::size_t) { return true; });
+                for (; t < steps; ++t)
+                    edge (t);
+
+                for (std::size_t k = 0; k < numSets; ++k)
+                {
+                    State dropped {};
+                    sections[k].store (sets[k].states[channel], single ? dropped : sets[k].states[channel + 1]);
+                    alignas (16) double lanes[2];
+                    peaks[k].store_aligned (lanes);
+                    inputPeaks[k] = std::max (inputPeaks[k], static_cast<float> (std::max (lanes[0], lanes[1])));
+                }
             }
+        }
+
+        template <bool resting, std::size_t... counts>
+        static Run pick (std::size_t numSets, std::index_sequence<counts...>) noexcept
+        {
+            Run chosen = resting ? &runResting<maxSets> : &run<maxSets>;
+            ((chosen = numSets != counts + 1 ? chosen : resting ? &runResting<counts + 1> : &run<counts + 1>), ...);
+            return chosen;
+        }
+
+        // The loop for 1 to maxSets sets (more are not run): run(), or runResting() when `resting`.
+        static Run runFor (std::size_t numSets, bool resting) noexcept
+        {
+            return resting ? pick<true> (numSets, std::make_index_sequence<maxSets> {})
+                           : pick<false> (numSets, std::make_index_sequence<maxSets> {});
         }
     };
 
 #if XSIMD_WITH_SSE2
     // Compiled with AVX2 and FMA in its own file; only called where the processor has both.
-    Run runWithFma (std::size_t numSets) noexcept;
+    Run runWithFma (std::size_t numSets, bool resting) noexcept;
 #endif
 }

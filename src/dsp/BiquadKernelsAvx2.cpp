@@ -5,8 +5,8 @@
 
 namespace BiquadKernels
 {
-    Run runWithFma (std::size_t numSets) noexcept
+    Run runWithFma (std::size_t numSets, bool resting) noexcept
     {
-        return Kernels<xsimd::sse4_2, true>::runFor (numSets);
+        return Kernels<xsimd::sse4_2, true>::runFor (numSets, resting);
     }
 }

@@ -12,3 +12,34 @@ void BiquadSet::reset (size_t numChannels) noexcept
 {
     std::fill_n (states.begin(), std::min (numChannels, states.size()), State {});
 }
+
+void BiquadSet::processChain (juce::dsp::AudioBlock<float>& block, BiquadSet* const* sets, size_t numSets, float* inputPeaks) noexcept
+{
+    jassert (numSets >= 1 && numSets <= BiquadKernels::maxSets);
+    numSets = std::min (numSets, BiquadKernels::maxSets);
+    if (numSets == 0)
+        return;
+    const auto& firstSet = *sets[0];
+    const auto numChannels = std::min (block.getNumChannels(), firstSet.states.size());
+#if XSIMD_WITH_SSE2
+    const auto kernel = firstSet.fused ? BiquadKernels::runWithFma (numSets, true)
+                                       : BiquadKernels::Kernels<SimdBatch::Arch, false>::runFor (numSets, true);
+#else
+    const auto kernel = BiquadKernels::Kernels<SimdBatch::Arch, false>::runFor (numSets, true);
+#endif
+
+    const int bounds[2] = { 0, static_cast<int> (block.getNumSamples()) };
+    constexpr size_t channelsAtOnce = 16;
+    for (size_t start = 0; start < numChannels; start += channelsAtOnce)
+    {
+        const auto count = std::min (channelsAtOnce, numChannels - start);
+        float* channels[channelsAtOnce];
+        for (size_t c = 0; c < count; ++c)
+            channels[c] = block.getChannelPointer (start + c);
+
+        BiquadKernels::SetRun runs[BiquadKernels::maxSets];
+        for (size_t k = 0; k < numSets; ++k)
+            runs[k] = { &sets[k]->coefficients, sets[k]->states.data() + start };
+        kernel (channels, count, bounds, 0, 1, runs, numSets, inputPeaks);
+    }
+}

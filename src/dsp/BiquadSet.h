@@ -95,6 +95,11 @@ public:
         run (block, bounds, first, end, { &sets.planned[static_cast<size_t> (first)]... }, sets...);
     }
 
+    // The same for sets chosen at run time (1 to BiquadKernels::maxSets of them), at rest: each
+    // on its coefficients in use. inputPeaks (numSets floats, set beforehand) are raised to the
+    // largest magnitude of each set's input over the block's channels.
+    static void processChain (juce::dsp::AudioBlock<float>& block, BiquadSet* const* sets, size_t numSets, float* inputPeaks) noexcept;
+
 private:
     using Double2 = SimdBatch::Double2;
     using PairCoefficients = BiquadKernels::PairCoefficients;
@@ -122,9 +127,10 @@ void BiquadSet::run (juce::dsp::AudioBlock<float>& block, const int* bounds, int
     const auto& firstSet = std::get<0> (std::forward_as_tuple (sets...));
     const auto numChannels = std::min (block.getNumChannels(), firstSet.states.size());
 #if XSIMD_WITH_SSE2
-    const auto kernel = firstSet.fused ? BiquadKernels::runWithFma (numSets) : BiquadKernels::Kernels<SimdBatch::Arch, false>::runFor (numSets);
+    const auto kernel = firstSet.fused ? BiquadKernels::runWithFma (numSets, false)
+                                       : BiquadKernels::Kernels<SimdBatch::Arch, false>::runFor (numSets, false);
 #else
-    const auto kernel = BiquadKernels::Kernels<SimdBatch::Arch, false>::runFor (numSets);
+    const auto kernel = BiquadKernels::Kernels<SimdBatch::Arch, false>::runFor (numSets, false);
 #endif
 
     // The channels' pointers, a few pairs at a time (no list of them is made on the heap).
@@ -138,7 +144,7 @@ void BiquadSet::run (juce::dsp::AudioBlock<float>& block, const int* bounds, int
 
         size_t k = 0;
         const BiquadKernels::SetRun runs[numSets] = { BiquadKernels::SetRun { firstCoefficients[k++], sets.states.data() + start }... };
-        kernel (channels, count, bounds, first, end, runs, numSets);
+        kernel (channels, count, bounds, first, end, runs, numSets, nullptr);
     }
 }
 

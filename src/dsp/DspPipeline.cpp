@@ -200,11 +200,31 @@ void DspPipeline::runSteps (juce::AudioBuffer<float>& buffer, bool feedMonitors)
     else
         appState.inputMonitor->clear();
 
-    lowShelf->process (buffer);
-    bell500Hz->process (buffer);
-    bell2kHz->process (buffer);
-    hiShelf->process (buffer);
-    tilt->process (buffer);
+    // The filter steps that rest run together in one pass (see FilterChain); one that glides or
+    // may gate runs on its own, after what was chained before it.
+    const auto numSamples = buffer.getNumSamples();
+    const auto schedule = [this, &buffer, numSamples] (auto& step)
+    {
+        switch (step.planBlock (numSamples))
+        {
+            case FilterStepCore::Plan::untouched:
+                break;
+            case FilterStepCore::Plan::chained:
+                step.chainSets (buffer, filterChain);
+                break;
+            case FilterStepCore::Plan::alone:
+                filterChain.run (buffer);
+                step.processPlanned (buffer);
+                break;
+        }
+    };
+    schedule (*lowShelf);
+    schedule (*bell500Hz);
+    schedule (*bell2kHz);
+    schedule (*hiShelf);
+    schedule (*tilt);
+    filterChain.run (buffer);
+
     saturation->process (buffer);
     gain->process (buffer);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/AudioProcessingStep.h"
+#include "dsp/FilterChain.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -65,6 +66,7 @@ private:
     std::unique_ptr<GainStep> gain;
     std::unique_ptr<LevelMeter> inputMeter;
     std::unique_ptr<LevelMeter> outputMeter;
+    FilterChain filterChain;   // the resting filter steps of the present block
     int latencySamples = 0;
     int reportedLatency = -1;
 

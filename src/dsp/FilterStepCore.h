@@ -20,6 +20,44 @@ struct FilterStepCore
 
     SilenceGate gate;
     GlidingValue glide;   // the value in dB, and when the filters are redesigned while it glides
+    bool gliding = false; // as planBlock() found it for the present block
+
+    // What a step does with a block, as planBlock() decides it.
+    enum class Plan
+    {
+        untouched,   // at rest at 0 dB: the block passes as it is
+        chained,     // at rest, filtering whatever the block's peak: its sets can run with others'
+        alone        // gliding, or its gate may close: the step runs the block itself
+    };
+
+    // The block's first half, for a pipeline that runs resting steps together (see FilterChain):
+    // moves the glide on and says what the step does with the block. A chained step's sets run
+    // the block at rest, and chainedBlockDone() then gets the peak of the block the step took; a
+    // step planned alone is run by runPlanned(). Either way the block comes out as process()
+    // makes it.
+    Plan planBlock (int numSamples) noexcept
+    {
+        beginBlock();
+        if (! gliding && glide.targetValue == 0.0f)
+            return Plan::untouched;
+        if (! gliding && ! gate.silent && gate.silentCount < gate.tailLength - numSamples)
+            return Plan::chained;
+        return Plan::alone;
+    }
+
+    // The gate's count after a chained block: process() counts the same.
+    void chainedBlockDone (float inputPeak, int numSamples) noexcept
+    {
+        if (inputPeak > gate.threshold)
+        {
+            gate.silentCount = 0;
+            gate.silent = false;
+        }
+        else
+        {
+            gate.silentCount += numSamples;
+        }
+    }
 
     // Steps 1 to 3 of preparation; the caller prepares its filter sets in between (see prepare()).
     template <typename PrepareSets, typename UpdateFilters>
@@ -32,17 +70,20 @@ struct FilterStepCore
         updateFilters (glide.targetValue, BiquadSet::inUse);
     }
 
-    // The block procedure. Returns after leaving the buffer untouched (at rest at 0 dB), after
-    // writing silence (gate closed), or after running the sets on the block: at rest, runSets
+    // A block's start when the step runs it alone, without planBlock(): moves the glide on.
+    void beginBlock() noexcept { gliding = glide.update(); }
+
+    // The block procedure, after beginBlock() or planBlock(). Returns after leaving the buffer
+    // untouched (at rest at 0 dB), after writing silence (gate closed), or after running the
+    // sets on the block: at rest, runSets
     // (block, value); while the value glides, runParts (block, parts) runs the sets through the
     // glide's cells, redesigned for each (see GlidingValue::walk for updateFilters and
     // usePlanned).
     template <typename UpdateFilters, typename UsePlanned, typename RunSets, typename RunParts, typename ResetSets>
-    void process (juce::AudioBuffer<float>& buffer, UpdateFilters&& updateFilters, UsePlanned&& usePlanned, RunSets&& runSets,
-                  RunParts&& runParts, ResetSets&& resetSets)
+    void runPlanned (juce::AudioBuffer<float>& buffer, UpdateFilters&& updateFilters, UsePlanned&& usePlanned, RunSets&& runSets,
+                     RunParts&& runParts, ResetSets&& resetSets)
     {
         const auto numSamples = buffer.getNumSamples();
-        const bool gliding = glide.update();
         const auto target = glide.targetValue;
 
         if (! gliding && target == 0.0f)

@@ -18,6 +18,11 @@ public:
     void reset() override;
     double getTailLengthSeconds() const override;
 
+    // process() in two halves, for a pipeline that runs resting steps together (see FilterChain).
+    FilterStepCore::Plan planBlock (int numSamples) noexcept { return band.planBlock (numSamples); }
+    void chainSets (juce::AudioBuffer<float>& buffer, FilterChain& chain) noexcept { band.chainSets (buffer, chain); }
+    void processPlanned (juce::AudioBuffer<float>& buffer) noexcept { band.processPlanned (buffer); }
+
     // Redesigns the shelf from a smoothed value in dB, in use or planned for a glide's part (see
     // BiquadSet::setCoefficients).
     void updateFilter (float value, int part = BiquadSet::inUse);

@@ -20,7 +20,13 @@ void ShelfBand::prepare (const juce::dsp::ProcessSpec& spec, double tailSeconds)
 
 void ShelfBand::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    core.process (
+    core.beginBlock();
+    processPlanned (buffer);
+}
+
+void ShelfBand::processPlanned (juce::AudioBuffer<float>& buffer) noexcept
+{
+    core.runPlanned (
         buffer, [this] (float value, int part) { update (value, part); },
         [this] { mainSet.usePlanned(); },
         [this] (juce::dsp::AudioBlock<float>& block, float) { mainSet.process (block); },

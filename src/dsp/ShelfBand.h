@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/FilterChain.h"
 #include "dsp/FilterStepCore.h"
 
 #include <atomic>
@@ -24,6 +25,11 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec, double tailSeconds);
     void process (juce::AudioBuffer<float>& buffer) noexcept;
     void reset() noexcept;
+
+    // process() in two halves, for a pipeline that runs resting steps together (see FilterChain).
+    FilterStepCore::Plan planBlock (int numSamples) noexcept { return core.planBlock (numSamples); }
+    void chainSets (juce::AudioBuffer<float>& buffer, FilterChain& chain) noexcept { chain.add (buffer, core, { &mainSet }); }
+    void processPlanned (juce::AudioBuffer<float>& buffer) noexcept;
 
     // Redesigns the shelf from a smoothed value in dB (already mapped), in use or planned for a
     // glide's part (see BiquadSet::setCoefficients). Kept out of line: a glide calls it between

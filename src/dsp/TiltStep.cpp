@@ -22,7 +22,13 @@ void TiltStep::prepare (const juce::dsp::ProcessSpec& spec)
 
 void TiltStep::process (juce::AudioBuffer<float>& buffer)
 {
-    core.process (
+    core.beginBlock();
+    processPlanned (buffer);
+}
+
+void TiltStep::processPlanned (juce::AudioBuffer<float>& buffer)
+{
+    core.runPlanned (
         buffer, [this] (float value, int part) { updateFilters (value, part); },
         [this]
         {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/AudioProcessingStep.h"
+#include "dsp/FilterChain.h"
 #include "dsp/FilterStepCore.h"
 
 #include <atomic>
@@ -19,6 +20,11 @@ public:
     void process (juce::AudioBuffer<float>& buffer) override;
     void reset() override;
     double getTailLengthSeconds() const override;
+
+    // process() in two halves, for a pipeline that runs resting steps together (see FilterChain).
+    FilterStepCore::Plan planBlock (int numSamples) noexcept { return core.planBlock (numSamples); }
+    void chainSets (juce::AudioBuffer<float>& buffer, FilterChain& chain) noexcept { chain.add (buffer, core, { &lowSet, &highSet }); }
+    void processPlanned (juce::AudioBuffer<float>& buffer);
 
     // Redesigns both shelves from a smoothed tilt in dB, in use or planned for a glide's part (see
     // BiquadSet::setCoefficients). Kept out of line: a glide calls it between the parts of a
