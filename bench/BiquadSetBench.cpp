@@ -101,11 +101,49 @@ static void BiquadChain_TenSetsInOnePass (benchmark::State& state)
     runTen (state, [] (juce::dsp::AudioBlock<float>& block, std::array<BiquadSet, 10>& s)
     {
         BiquadSet* sets[10];
+        const int* atRest[10] = {};
         float peaks[10] = {};
         for (size_t k = 0; k < 10; ++k)
             sets[k] = &s[k];
-        BiquadSet::processChain (block, sets, 10, peaks);
+        BiquadSet::processChain (block, sets, atRest, 10, peaks);
         benchmark::DoNotOptimize (peaks);
     });
 }
 BENCHMARK (BiquadChain_TenSetsInOnePass)->ArgName ("channels")->Arg (2)->Arg (1);
+
+// The same ten sets in one pass while they glide: each on parts of 32 samples, as the steps'
+// glides cut a block into cells, the parts' designs made beforehand.
+static void BiquadChain_TenSetsGlidingInOnePass (benchmark::State& state)
+{
+    const auto channels = int (state.range (0));
+    auto s = tenSets (channels);
+    constexpr int block = 512;
+    int bounds[block / 32 + 1];
+    for (int p = 0; p <= block / 32; ++p)
+        bounds[p] = 32 * p;
+    for (auto& set : s)
+        for (int p = 0; p < block / 32; ++p)
+            set.setCoefficients (designs::peak (bench::sampleRate, 300.0 + 10.0 * p, 0.9, AudioUtils::decibelsToDesignGain (3.0)), p);
+    for (auto& set : s)
+        set.prepare ({ bench::sampleRate, block, juce::uint32 (channels) });
+    juce::AudioBuffer<float> source (channels, block), buffer (channels, block);
+    long long position = 0;
+    bench::fillSignal (source, position);
+    BiquadSet* sets[10];
+    const int* partBounds[10];
+    for (size_t k = 0; k < 10; ++k)
+    {
+        sets[k] = &s[k];
+        partBounds[k] = bounds;
+    }
+    for (auto _ : state)
+    {
+        buffer.makeCopyOf (source, true);
+        juce::dsp::AudioBlock<float> b (buffer);
+        float peaks[10] = {};
+        BiquadSet::processChain (b, sets, state.range (1) != 0 ? partBounds : std::array<const int*, 10> {}.data(), 10, peaks);
+        benchmark::DoNotOptimize (peaks);
+    }
+    bench::setSampleCounters (state, block, "ns_per_frame");
+}
+BENCHMARK (BiquadChain_TenSetsGlidingInOnePass)->ArgNames ({ "channels", "gliding" })->ArgsProduct ({ { 2, 1 }, { 1, 0 } });

@@ -28,16 +28,11 @@ public:
     void process (juce::AudioBuffer<float>& buffer) noexcept;
     void reset() noexcept;
 
-    // process() in two halves, for a pipeline that runs resting steps together (see FilterChain):
-    // at rest the peak runs, and the companions after it while the band boosts.
+    // process() in two halves, for a pipeline that runs the filter steps together (see
+    // FilterChain): the peak runs, and the companions after it while the band boosts. A glide
+    // through 0 dB changes the sets within the block: the band then runs it alone.
     FilterStepCore::Plan planBlock (int numSamples) noexcept { return core.planBlock (numSamples); }
-    void chainSets (juce::AudioBuffer<float>& buffer, FilterChain& chain) noexcept
-    {
-        if (core.glide.targetValue > 0.0f)
-            chain.add (buffer, core, { &mainSet, &lowCompanionSet, &highCompanionSet });
-        else
-            chain.add (buffer, core, { &mainSet });
-    }
+    void chainSets (juce::AudioBuffer<float>& buffer, FilterChain& chain) noexcept;
     void processPlanned (juce::AudioBuffer<float>& buffer) noexcept;
 
     // Redesigns the peak from a smoothed value in dB and, if it boosts, the companions too; while
@@ -47,6 +42,9 @@ public:
     [[gnu::noinline]] void update (float value, int part = BiquadSet::inUse) noexcept;
 
 private:
+    // The glide's parts, as process() runs them (one chain before 0 dB is crossed, another after).
+    void runParts (juce::dsp::AudioBlock<float>& block, const GlidingValue::Parts& parts) noexcept;
+
     // Runs the peak, then (only while boosting) the low and the high companion. Idle companions
     // keep their filter state and resume from it at the next boost.
     void run (juce::dsp::AudioBlock<float>& block, float value) noexcept;

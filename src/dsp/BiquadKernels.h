@@ -45,6 +45,10 @@ namespace BiquadKernels
     {
         const PairCoefficients* coefficients;
         State* states;
+        // In a skewed pass (runSkewed), the set's own parts, if it glides: part p is samples
+        // partBounds[p] to partBounds[p + 1] - 1 of the pass, on the p th coefficients from
+        // `coefficients`, the states flushed between parts; null: one part, the whole pass.
+        const int* partBounds = nullptr;
     };
 
     // The most sets one pass runs.
@@ -58,6 +62,37 @@ namespace BiquadKernels
     // channel: the peaks of the blocks between the sets, which the sets' own loop sees anyway.
     using Run = void (*) (float* const* channels, std::size_t numChannels, const int* bounds, int first, int end, const SetRun* sets,
                           std::size_t numSets, float* inputPeaks) noexcept;
+
+    // Where a set is in its parts during a skewed pass (see SetRun).
+    struct SetParts
+    {
+        const PairCoefficients* coefficients = nullptr;   // the present part's
+        const int* bounds = nullptr;
+        std::size_t nextBound = 0;   // the sample at which the next part starts (numSamples: none)
+
+        SetParts() = default;
+        SetParts (const SetRun& set, std::size_t numSamples) noexcept
+            : coefficients (set.coefficients), bounds (set.partBounds), nextBound (numSamples)
+        {
+            if (bounds != nullptr)
+                nextBound = std::min (static_cast<std::size_t> (bounds[1]), numSamples);
+        }
+
+        // Given each of the set's samples in turn, moves on to the part that sample i is in;
+        // returns whether it moved.
+        bool reach (std::size_t i, std::size_t numSamples) noexcept
+        {
+            if (i != nextBound)
+                return false;
+            while (i == nextBound && nextBound < numSamples)
+            {
+                ++coefficients;
+                ++bounds;
+                nextBound = std::min (static_cast<std::size_t> (bounds[1]), numSamples);
+            }
+            return true;
+        }
+    };
 
     // With `fused`, the sections' lines are fused multiply-adds (only in code compiled for FMA).
     template <class Arch, bool fused>
@@ -204,16 +239,16 @@ namespace BiquadKernels
             (f (std::integral_constant<std::size_t, sizeof... (indices) - 1 - indices> {}), ...);
         }
 
-        // The same samples as run() over one part (bounds[first] to bounds[first + 1] - 1, on each
-        // set's first coefficients), and the sets' input peaks, with the sets skewed: in step t
+        // The samples of run() over one part (bounds[first] to bounds[first + 1] - 1), each set on
+        // its own parts (see SetRun), and the sets' input peaks, with the sets skewed: in step t
         // set k takes sample t - k, which set k - 1 gave in step t - 1. In run() each sample
         // waits on its way through every set before the next can go far, and a long chain holds
         // more samples in flight than the processor can look ahead; here the sets of one step
         // are independent of each other, and the chain's length costs nothing. The sets run in
         // the same arithmetic on the same samples, so the output is run()'s to the bit.
         template <std::size_t numSets>
-        static void runResting (float* const* channels, std::size_t numChannels, const int* bounds, int first, int, const SetRun* sets,
-                                std::size_t, float* inputPeaks) noexcept
+        static void runSkewed (float* const* channels, std::size_t numChannels, const int* bounds, int first, int, const SetRun* sets,
+                               std::size_t, float* inputPeaks) noexcept
         {
             const auto start = static_cast<std::size_t> (bounds[first]);
             const auto numSamples = static_cast<std::size_t> (bounds[first + 1]) - start;
@@ -228,8 +263,10 @@ namespace BiquadKernels
                 PairStates sections[numSets];
                 Double2 carried[numSets];   // each set's output of the step before, rounded to float
                 Double2 peaks[numSets];
+                SetParts parts[numSets];
                 for (std::size_t k = 0; k < numSets; ++k)
                 {
+                    parts[k] = SetParts (sets[k], numSamples);
                     const auto& a = sets[k].states[channel];
                     sections[k].load (a, single ? a : sets[k].states[channel + 1]);
                     carried[k] = Double2 (0.0);
@@ -256,7 +293,9 @@ namespace BiquadKernels
                             x = carried[k - 1];
                         }
                         peaks[k] = xsimd::max (peaks[k], xsimd::abs (x));
-                        const auto y = sections[k].run (*sets[k].coefficients, x);
+                        if (parts[k].reach (t - k, numSamples))
+                            sections[k].flush();
+                        const auto y = sections[k].run (*parts[k].coefficients, x);
                         if constexpr (k + 1 < numSets)
                         {
                             carried[k] = roundedToFloat (y);
@@ -292,24 +331,24 @@ namespace BiquadKernels
             }
         }
 
-        template <bool resting, std::size_t... counts>
+        template <bool skewed, std::size_t... counts>
         static Run pick (std::size_t numSets, std::index_sequence<counts...>) noexcept
         {
-            Run chosen = resting ? &runResting<maxSets> : &run<maxSets>;
-            ((chosen = numSets != counts + 1 ? chosen : resting ? &runResting<counts + 1> : &run<counts + 1>), ...);
+            Run chosen = skewed ? &runSkewed<maxSets> : &run<maxSets>;
+            ((chosen = numSets != counts + 1 ? chosen : skewed ? &runSkewed<counts + 1> : &run<counts + 1>), ...);
             return chosen;
         }
 
-        // The loop for 1 to maxSets sets (more are not run): run(), or runResting() when `resting`.
-        static Run runFor (std::size_t numSets, bool resting) noexcept
+        // The loop for 1 to maxSets sets (more are not run): run(), or runSkewed() when `skewed`.
+        static Run runFor (std::size_t numSets, bool skewed) noexcept
         {
-            return resting ? pick<true> (numSets, std::make_index_sequence<maxSets> {})
+            return skewed ? pick<true> (numSets, std::make_index_sequence<maxSets> {})
                            : pick<false> (numSets, std::make_index_sequence<maxSets> {});
         }
     };
 
 #if XSIMD_WITH_SSE2
     // Compiled with AVX2 and FMA in its own file; only called where the processor has both.
-    Run runWithFma (std::size_t numSets, bool resting) noexcept;
+    Run runWithFma (std::size_t numSets, bool skewed) noexcept;
 #endif
 }

@@ -13,7 +13,8 @@ void BiquadSet::reset (size_t numChannels) noexcept
     std::fill_n (states.begin(), std::min (numChannels, states.size()), State {});
 }
 
-void BiquadSet::processChain (juce::dsp::AudioBlock<float>& block, BiquadSet* const* sets, size_t numSets, float* inputPeaks) noexcept
+void BiquadSet::processChain (juce::dsp::AudioBlock<float>& block, BiquadSet* const* sets, const int* const* partBounds, size_t numSets,
+                              float* inputPeaks) noexcept
 {
     jassert (numSets >= 1 && numSets <= BiquadKernels::maxSets);
     numSets = std::min (numSets, BiquadKernels::maxSets);
@@ -39,7 +40,7 @@ void BiquadSet::processChain (juce::dsp::AudioBlock<float>& block, BiquadSet* co
 
         BiquadKernels::SetRun runs[BiquadKernels::maxSets];
         for (size_t k = 0; k < numSets; ++k)
-            runs[k] = { &sets[k]->coefficients, sets[k]->states.data() + start };
+            runs[k] = { partBounds[k] != nullptr ? &sets[k]->planned[0] : &sets[k]->coefficients, sets[k]->states.data() + start, partBounds[k] };
         kernel (channels, count, bounds, 0, 1, runs, numSets, inputPeaks);
     }
 }

@@ -95,10 +95,13 @@ public:
         run (block, bounds, first, end, { &sets.planned[static_cast<size_t> (first)]... }, sets...);
     }
 
-    // The same for sets chosen at run time (1 to BiquadKernels::maxSets of them), at rest: each
-    // on its coefficients in use. inputPeaks (numSets floats, set beforehand) are raised to the
-    // largest magnitude of each set's input over the block's channels.
-    static void processChain (juce::dsp::AudioBlock<float>& block, BiquadSet* const* sets, size_t numSets, float* inputPeaks) noexcept;
+    // The same for sets chosen at run time (1 to BiquadKernels::maxSets of them): set k on its
+    // coefficients in use where partBounds[k] is null, else on its planned parts, part p over
+    // samples partBounds[k][p] to partBounds[k][p + 1] - 1 of the block (from 0 to the block's
+    // end), as processParts runs them. inputPeaks (numSets floats, set beforehand) are raised to
+    // the largest magnitude of each set's input over the block's channels.
+    static void processChain (juce::dsp::AudioBlock<float>& block, BiquadSet* const* sets, const int* const* partBounds, size_t numSets,
+                              float* inputPeaks) noexcept;
 
 private:
     using Double2 = SimdBatch::Double2;

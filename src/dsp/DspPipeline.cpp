@@ -200,8 +200,8 @@ void DspPipeline::runSteps (juce::AudioBuffer<float>& buffer, bool feedMonitors)
     else
         appState.inputMonitor->clear();
 
-    // The filter steps that rest run together in one pass (see FilterChain); one that glides or
-    // may gate runs on its own, after what was chained before it.
+    // The filter steps run together in one pass (see FilterChain); one whose gate may close, or
+    // whose glide takes more than one pass, runs on its own, after what was chained before it.
     const auto numSamples = buffer.getNumSamples();
     const auto schedule = [this, &buffer, numSamples] (auto& step)
     {

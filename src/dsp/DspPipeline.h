@@ -66,7 +66,7 @@ private:
     std::unique_ptr<GainStep> gain;
     std::unique_ptr<LevelMeter> inputMeter;
     std::unique_ptr<LevelMeter> outputMeter;
-    FilterChain filterChain;   // the resting filter steps of the present block
+    FilterChain filterChain;   // the filter steps of the present block that run together
     int latencySamples = 0;
     int reportedLatency = -1;
 

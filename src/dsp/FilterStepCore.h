@@ -26,21 +26,24 @@ struct FilterStepCore
     enum class Plan
     {
         untouched,   // at rest at 0 dB: the block passes as it is
-        chained,     // at rest, filtering whatever the block's peak: its sets can run with others'
-        alone        // gliding, or its gate may close: the step runs the block itself
+        chained,     // filtering whatever the block's peak: its sets can run with others'
+        alone        // its gate may close, or its glide takes more than one pass: the step runs the block itself
     };
 
-    // The block's first half, for a pipeline that runs resting steps together (see FilterChain):
-    // moves the glide on and says what the step does with the block. A chained step's sets run
-    // the block at rest, and chainedBlockDone() then gets the peak of the block the step took; a
-    // step planned alone is run by runPlanned(). Either way the block comes out as process()
-    // makes it.
+    // The longest block whose glide a chained step walks in one pass (see GlidingValue::walk).
+    static constexpr int longestChainedGlide = (GlidingValue::maxParts - 1) * GlidingValue::cellLength;
+
+    // The block's first half, for a pipeline that runs the filter steps together (see
+    // FilterChain): moves the glide on and says what the step does with the block. A chained
+    // step's sets run the block (at rest, or through the glide's parts), and chainedBlockDone()
+    // then gets the peak of the block the step took; a step planned alone is run by runPlanned().
+    // Either way the block comes out as process() makes it.
     Plan planBlock (int numSamples) noexcept
     {
         beginBlock();
         if (! gliding && glide.targetValue == 0.0f)
             return Plan::untouched;
-        if (! gliding && ! gate.silent && gate.silentCount < gate.tailLength - numSamples)
+        if (! gate.silent && gate.silentCount < gate.tailLength - numSamples && (! gliding || numSamples <= longestChainedGlide))
             return Plan::chained;
         return Plan::alone;
     }

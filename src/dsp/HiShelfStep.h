@@ -18,7 +18,7 @@ public:
     void reset() override;
     double getTailLengthSeconds() const override;
 
-    // process() in two halves, for a pipeline that runs resting steps together (see FilterChain).
+    // process() in two halves, for a pipeline that runs the filter steps together (see FilterChain).
     FilterStepCore::Plan planBlock (int numSamples) noexcept { return band.planBlock (numSamples); }
     void chainSets (juce::AudioBuffer<float>& buffer, FilterChain& chain) noexcept { band.chainSets (buffer, chain); }
     void processPlanned (juce::AudioBuffer<float>& buffer) noexcept { band.processPlanned (buffer); }

@@ -35,6 +35,18 @@ void ShelfBand::processPlanned (juce::AudioBuffer<float>& buffer) noexcept
         [this] (size_t numChannels) { mainSet.reset (numChannels); });
 }
 
+void ShelfBand::chainSets (juce::AudioBuffer<float>& buffer, FilterChain& chain) noexcept
+{
+    if (! core.gliding)
+    {
+        chain.add (buffer, core, { &mainSet });
+        return;
+    }
+    core.glide.walk (
+        buffer.getNumSamples(), true, [this] (float value, int part) { update (value, part); }, [this] { mainSet.usePlanned(); },
+        [this, &buffer, &chain] (const GlidingValue::Parts& parts) { chain.add (buffer, core, { &mainSet }, &parts); });
+}
+
 void ShelfBand::reset() noexcept
 {
     mainSet.reset();

@@ -26,9 +26,9 @@ public:
     void process (juce::AudioBuffer<float>& buffer) noexcept;
     void reset() noexcept;
 
-    // process() in two halves, for a pipeline that runs resting steps together (see FilterChain).
+    // process() in two halves, for a pipeline that runs the filter steps together (see FilterChain).
     FilterStepCore::Plan planBlock (int numSamples) noexcept { return core.planBlock (numSamples); }
-    void chainSets (juce::AudioBuffer<float>& buffer, FilterChain& chain) noexcept { chain.add (buffer, core, { &mainSet }); }
+    void chainSets (juce::AudioBuffer<float>& buffer, FilterChain& chain) noexcept;
     void processPlanned (juce::AudioBuffer<float>& buffer) noexcept;
 
     // Redesigns the shelf from a smoothed value in dB (already mapped), in use or planned for a

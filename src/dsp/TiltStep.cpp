@@ -41,6 +41,23 @@ void TiltStep::processPlanned (juce::AudioBuffer<float>& buffer)
         [this] (size_t numChannels) { resetSets (numChannels); });
 }
 
+void TiltStep::chainSets (juce::AudioBuffer<float>& buffer, FilterChain& chain) noexcept
+{
+    if (! core.gliding)
+    {
+        chain.add (buffer, core, { &lowSet, &highSet });
+        return;
+    }
+    core.glide.walk (
+        buffer.getNumSamples(), true, [this] (float value, int part) { updateFilters (value, part); },
+        [this]
+        {
+            lowSet.usePlanned();
+            highSet.usePlanned();
+        },
+        [this, &buffer, &chain] (const GlidingValue::Parts& parts) { chain.add (buffer, core, { &lowSet, &highSet }, &parts); });
+}
+
 void TiltStep::reset()
 {
     resetSets();

@@ -21,9 +21,9 @@ public:
     void reset() override;
     double getTailLengthSeconds() const override;
 
-    // process() in two halves, for a pipeline that runs resting steps together (see FilterChain).
+    // process() in two halves, for a pipeline that runs the filter steps together (see FilterChain).
     FilterStepCore::Plan planBlock (int numSamples) noexcept { return core.planBlock (numSamples); }
-    void chainSets (juce::AudioBuffer<float>& buffer, FilterChain& chain) noexcept { chain.add (buffer, core, { &lowSet, &highSet }); }
+    void chainSets (juce::AudioBuffer<float>& buffer, FilterChain& chain) noexcept;
     void processPlanned (juce::AudioBuffer<float>& buffer);
 
     // Redesigns both shelves from a smoothed tilt in dB, in use or planned for a glide's part (see

@@ -16,9 +16,9 @@
 #include <tuple>
 #include <vector>
 
-// Resting filter steps run together in one pass: the samples, the states carried into the next
-// block and the peaks handed to the steps' gates must be those of the steps run one after
-// another, to the bit, on either instruction set (both ways run the same arithmetic per set).
+// Filter steps run together in one pass: the samples, the states carried into the next block and
+// the peaks handed to the steps' gates must be those of the steps run one after another, to the
+// bit, on either instruction set (both ways run the same arithmetic per set).
 namespace
 {
 using Set = KernelChoice::Set;
@@ -87,12 +87,87 @@ TEST_P (ChainedSetsMatchSetsOneAfterAnother, SamplesStatesAndPeaks)
             }
 
             std::vector<float> peaks (count, 0.0f);
+            const std::vector<const int*> atRest (count, nullptr);
             juce::dsp::AudioBlock<float> actualBlock (actual);
-            BiquadSet::processChain (actualBlock, chain.data(), count, peaks.data());
+            BiquadSet::processChain (actualBlock, chain.data(), atRest.data(), count, peaks.data());
 
             ASSERT_TRUE (filtertest::bitIdentical (expected, actual)) << "block of " << length;
             for (size_t k = 0; k < count; ++k)
                 ASSERT_EQ (peaks[k], expectedPeaks[k]) << "input peak of set " << k << ", block of " << length;
+        }
+    }
+}
+
+// Gliding sets: each set on parts of its own (as the steps' glides cut a block into cells), some
+// at rest, against processParts set by set; the states are flushed between parts either way.
+TEST_P (ChainedSetsMatchSetsOneAfterAnother, EachSetOnItsOwnParts)
+{
+    const auto [set, channels] = GetParam();
+    const auto input = signals::make (signals::Kind::sweep, channels, 64 * 6);
+    const int lengths[] = { 64, 40, 7, 64, 33, 1 };
+
+    for (const size_t count : { size_t (1), size_t (5), size_t (10), BiquadKernels::maxSets })
+    {
+        SCOPED_TRACE (std::to_string (count) + " sets");
+        auto alone = twelveSets (set, channels, 64);
+        auto chained = twelveSets (set, channels, 64);
+        int position = 0;
+        for (size_t b = 0; b < std::size (lengths); ++b)
+        {
+            const int length = lengths[b];
+            // Set k's parts: cuts every 5 + k samples, shifted by the block (every third set at rest).
+            std::vector<std::vector<int>> bounds (count);
+            for (size_t k = 0; k < count; ++k)
+            {
+                if (k % 3 == 2)
+                    continue;
+                bounds[k].push_back (0);
+                for (int cut = int ((k + b) % 5) + 1; cut < length; cut += 5 + int (k))
+                    bounds[k].push_back (cut);
+                bounds[k].push_back (length);
+                for (size_t p = 0; p + 1 < bounds[k].size(); ++p)
+                {
+                    const auto design = designs::peak (48000.0, 100.0 * double (p + 1) + 37.0 * double (k), 0.8,
+                                                       AudioUtils::decibelsToDesignGain (double (p % 4) - 1.5));
+                    alone[k].setCoefficients (design, int (p));
+                    chained[k].setCoefficients (design, int (p));
+                }
+            }
+
+            juce::AudioBuffer<float> expected (channels, length), actual (channels, length);
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                expected.copyFrom (ch, 0, input, ch, position, length);
+                actual.copyFrom (ch, 0, input, ch, position, length);
+            }
+            position += length;
+
+            juce::dsp::AudioBlock<float> expectedBlock (expected);
+            for (size_t k = 0; k < count; ++k)
+            {
+                if (bounds[k].empty())
+                    alone[k].process (expectedBlock);
+                else
+                    BiquadSet::processParts (expectedBlock, bounds[k].data(), 0, int (bounds[k].size()) - 1, alone[k]);
+            }
+
+            std::vector<BiquadSet*> chain;
+            std::vector<const int*> partBounds;
+            for (size_t k = 0; k < count; ++k)
+            {
+                chain.push_back (&chained[k]);
+                partBounds.push_back (bounds[k].empty() ? nullptr : bounds[k].data());
+            }
+            std::vector<float> peaks (count, 0.0f);
+            juce::dsp::AudioBlock<float> actualBlock (actual);
+            BiquadSet::processChain (actualBlock, chain.data(), partBounds.data(), count, peaks.data());
+
+            ASSERT_TRUE (filtertest::bitIdentical (expected, actual)) << "block " << b;
+            for (size_t k = 0; k < count; ++k)
+            {
+                alone[k].usePlanned();
+                chained[k].usePlanned();
+            }
         }
     }
 }
@@ -105,9 +180,10 @@ INSTANTIATE_TEST_SUITE_P (InstructionSetsAndChannels, ChainedSetsMatchSetsOneAft
                                      + std::to_string (std::get<1> (info.param)) + "ch";
                           });
 
-// The five filter steps scheduled as the pipeline schedules them (resting ones chained, the others
-// alone) against the same steps' process(), block by block: loud blocks, a glide through 0 dB,
-// silence until every gate has closed, and loud blocks again, at varying block sizes. A gate
+// The five filter steps scheduled as the pipeline schedules them (chained, or alone where a gate
+// may close or a bell's glide crosses 0 dB) against the same steps' process(), block by block:
+// loud blocks, a glide through 0 dB, glides of every step, silence until every gate has closed,
+// and loud blocks again, at varying block sizes. A gate
 // closes while its filters still ring at around 1e-23, and clears them: a chained step whose gate
 // counted otherwise would close at another block, or never, and its samples would differ.
 TEST (FilterChain, ScheduledStepsMatchTheStepsRunOneAfterAnother)
@@ -149,10 +225,21 @@ TEST (FilterChain, ScheduledStepsMatchTheStepsRunOneAfterAnother)
         silentSamples += loud ? 0 : length;
         actual.makeCopyOf (expected);
 
-        // Blocks 10 to 14: the low bell glides through 0 dB to a cut and back to a boost.
-        if (block == 10 || block == 14)
-            for (auto* steps : { &one, &other })
+        // Blocks 10 to 14: the low bell glides through 0 dB to a cut and back to a boost; from
+        // block 20 on, every step glides to another value within its sign and back, each fifth
+        // block, the glides overlapping the gates' counting.
+        for (auto* steps : { &one, &other })
+        {
+            if (block == 10 || block == 14)
                 steps->values[1] = block == 10 ? -3.0f : 4.0f;
+            if (block >= 20 && block % 5 == 0)
+            {
+                const bool away = block % 10 == 0;
+                const float values[] = { away ? 2.0f : 6.0f, away ? 1.0f : 4.0f, away ? -1.0f : -5.0f, away ? 5.0f : 3.0f, away ? -4.0f : -2.0f };
+                for (size_t k = 0; k < 5; ++k)
+                    steps->values[k] = values[k];
+            }
+        }
 
         one.lowShelf.process (expected);
         one.bell500.process (expected);
