@@ -5,12 +5,14 @@
 
 void BiquadSet::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    states.assign (spec.numChannels, State {});
+    numChannels = spec.numChannels;
+    fewStates.fill (State {});
+    moreStates.assign (numChannels > fewStates.size() ? numChannels : 0, State {});
 }
 
-void BiquadSet::reset (size_t numChannels) noexcept
+void BiquadSet::reset (size_t numChannelsToClear) noexcept
 {
-    std::fill_n (states.begin(), std::min (numChannels, states.size()), State {});
+    std::fill_n (stateData(), std::min (numChannelsToClear, numStates()), State {});
 }
 
 void BiquadSet::processChain (juce::dsp::AudioBlock<float>& block, BiquadSet* const* sets, const int* const* partBounds, size_t numSets,
@@ -21,7 +23,7 @@ void BiquadSet::processChain (juce::dsp::AudioBlock<float>& block, BiquadSet* co
     if (numSets == 0)
         return;
     const auto& firstSet = *sets[0];
-    const auto numChannels = std::min (block.getNumChannels(), firstSet.states.size());
+    const auto numChannels = std::min (block.getNumChannels(), firstSet.numStates());
 #if XSIMD_WITH_SSE2
     const auto kernel = firstSet.fused ? BiquadKernels::runWithFma (numSets, true)
                                        : BiquadKernels::Kernels<SimdBatch::Arch, false>::runFor (numSets, true);
@@ -40,7 +42,7 @@ void BiquadSet::processChain (juce::dsp::AudioBlock<float>& block, BiquadSet* co
 
         BiquadKernels::SetRun runs[BiquadKernels::maxSets];
         for (size_t k = 0; k < numSets; ++k)
-            runs[k] = { partBounds[k] != nullptr ? &sets[k]->planned[0] : &sets[k]->coefficients, sets[k]->states.data() + start, partBounds[k] };
+            runs[k] = { partBounds[k] != nullptr ? &sets[k]->planned[0] : &sets[k]->coefficients, sets[k]->stateData() + start, partBounds[k] };
         kernel (channels, count, bounds, 0, 1, runs, numSets, inputPeaks);
     }
 }

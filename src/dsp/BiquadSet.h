@@ -30,7 +30,7 @@ public:
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     // Clears the state of the first numChannels channels (of every channel by default).
-    void reset (size_t numChannels = std::numeric_limits<size_t>::max()) noexcept;
+    void reset (size_t numChannelsToClear = std::numeric_limits<size_t>::max()) noexcept;
 
     // Normalised coefficients b0, b1, b2, a1, a2.
     using Normalised = std::array<double, 5>;
@@ -114,11 +114,21 @@ private:
     static void run (juce::dsp::AudioBlock<float>& block, const int* bounds, int first, int end,
                      std::array<const PairCoefficients*, sizeof... (Sets)> firstCoefficients, Sets&... sets) noexcept;
 
-    bool fused;   // runs the kernels with fused multiply-adds
+    // The channels' states: up to two kept here, beside the coefficients, more on the heap.
+    // What a block at rest reads then lies in two cache lines, which matters when many
+    // instances run in turn and each finds its own cold.
+    size_t numStates() const noexcept { return numChannels; }
+    State* stateData() noexcept { return numChannels <= fewStates.size() ? fewStates.data() : moreStates.data(); }
+
     PairCoefficients coefficients { { { 1.0, 1.0 }, { 0.0, 0.0 }, { 0.0, 0.0 }, { 0.0, 0.0 }, { 0.0, 0.0 } } };
-    std::array<PairCoefficients, maxParts> planned {};
+    std::array<State, 2> fewStates {};
+    size_t numChannels = 0;
     int lastPlanned = inUse;   // the latest part planned since the last usePlanned()
-    std::vector<State> states;
+    bool fused;                // runs the kernels with fused multiply-adds
+    std::vector<State> moreStates;
+    // The parts' designs, read only while a glide runs: on the heap, so that a set at rest takes
+    // little room (the sets of the steps then share a few pages, instead of one each).
+    std::vector<PairCoefficients> planned = std::vector<PairCoefficients> (maxParts);
 };
 
 template <typename... Sets>
@@ -128,7 +138,7 @@ void BiquadSet::run (juce::dsp::AudioBlock<float>& block, const int* bounds, int
     constexpr auto numSets = sizeof... (Sets);
     static_assert (numSets >= 1 && numSets <= BiquadKernels::maxSets);
     const auto& firstSet = std::get<0> (std::forward_as_tuple (sets...));
-    const auto numChannels = std::min (block.getNumChannels(), firstSet.states.size());
+    const auto numChannels = std::min (block.getNumChannels(), firstSet.numStates());
 #if XSIMD_WITH_SSE2
     const auto kernel = firstSet.fused ? BiquadKernels::runWithFma (numSets, false)
                                        : BiquadKernels::Kernels<SimdBatch::Arch, false>::runFor (numSets, false);
@@ -146,7 +156,7 @@ void BiquadSet::run (juce::dsp::AudioBlock<float>& block, const int* bounds, int
             channels[c] = block.getChannelPointer (start + c);
 
         size_t k = 0;
-        const BiquadKernels::SetRun runs[numSets] = { BiquadKernels::SetRun { firstCoefficients[k++], sets.states.data() + start }... };
+        const BiquadKernels::SetRun runs[numSets] = { BiquadKernels::SetRun { firstCoefficients[k++], sets.stateData() + start }... };
         kernel (channels, count, bounds, first, end, runs, numSets, nullptr);
     }
 }
