@@ -7,8 +7,9 @@
 
 // The saturation's waveshaper (its constants are SaturationStep's) over whole runs of samples, vectorised.
 // The instruction set is chosen when the object is made (see KernelChoice). The results differ
-// from the scalar shaper only by the vector tanh (within 1 ulp, where std::tanh is within 2) and,
-// with FMA, by the fused roundings in it, so by a few ulp of the output at most.
+// from the scalar shaper only by the vector tanh (see WaveshaperKernels::tanh: within 3 ulp, where
+// std::tanh is within 2) and by the amount's factors, worked out in another order, so by a few ulp
+// of the output at most.
 class Waveshaper
 {
 public:

@@ -22,7 +22,8 @@ namespace WaveshaperKernels
     using AtRest = void (*) (float* samples, std::size_t numSamples, float amount, const Constants&) noexcept;
     using Gliding = void (*) (float* samples, const float* amounts, std::size_t numSamples, const Constants&) noexcept;
 
-    // tanh of each lane, within about 2 ulp, with no branch (a batch of audio often holds samples
+    // tanh of each lane, within 3 ulp of the exact value (measured over every 7th float from 0 to
+    // 11, both signs), with no branch (a batch of audio often holds samples
     // on both sides of any switch-over point, where a branch would be mispredicted): tanh x =
     // -e / (2 + e) with e = expm1 (-2 |x|), the sign put back. expm1 u = 2^k (expm1 r + 1) - 1
     // with u = k ln 2 + r and |r| <= ln 2 / 2, and expm1 r from its Taylor series to r^7, whose
@@ -41,15 +42,18 @@ namespace WaveshaperKernels
         const auto k = xsimd::nearbyint (u * Batch (1.4426950408889634f));
         const auto r = xsimd::fnma (k, ln2Low, xsimd::fnma (k, ln2High, u));
 
+        // 1/k! for k = 6 down to 1, after 1/7! (a plain array: nothing here may call out to code
+        // another file could share).
+        constexpr float taylor[] = { 1.0f / 720.0f, 1.0f / 120.0f, 1.0f / 24.0f, 1.0f / 6.0f, 0.5f, 1.0f };
         auto p = Batch (1.0f / 5040.0f);
-        for (const float c : { 1.0f / 720.0f, 1.0f / 120.0f, 1.0f / 24.0f, 1.0f / 6.0f, 0.5f, 1.0f })
+        for (const float c : taylor)
             p = xsimd::fma (p, r, Batch (c));
         const auto expm1r = p * r;
 
         // 2^k, built in the exponent bits (k lies between -28 and 0).
         const auto scale = xsimd::bitwise_cast<Batch> ((xsimd::to_int (k) << 23) + Ints (0x3f800000));
         const auto e = xsimd::fma (scale, expm1r, scale - Batch (1.0f));
-        return (-e / (Batch (2.0f) + e)) | sign;
+        return xsimd::abs (e / (Batch (2.0f) + e)) | sign;   // tanh 0 is +0, as std::tanh
     }
 
     // The shaper's factors for an amount, each lane its own: with v = preDriven x,

@@ -13,9 +13,10 @@
 
 // The vectorised shaper against the scalar reference (std::tanh, sample by sample), for both
 // instruction sets this processor can run, on every signal of the table and on lengths that do
-// and do not fill the vector registers. The two differ only in tanh (xsimd's, within 1 ulp; glibc's
-// std::tanh, within 2), which the shaper scales by at most about 1.1; the operations after it may
-// then round the other way. Bound: 4 ulp of 1 plus 2 ulp of the result.
+// and do not fill the vector registers. The two differ in tanh (the shaper's own, within 3 ulp;
+// glibc's std::tanh, within 2), which the shaper scales by at most about 1.1, and in the order the
+// amount's factors are worked out in; the operations after it may then round the other way.
+// Bound: 4 ulp of 1 plus 2 ulp of the result.
 namespace
 {
 using Set = Waveshaper::InstructionSet;
