@@ -63,43 +63,44 @@ namespace BiquadKernels
     using Run = void (*) (float* const* channels, std::size_t numChannels, const int* bounds, int first, int end, const SetRun* sets,
                           std::size_t numSets, float* inputPeaks) noexcept;
 
-    // Where a set is in its parts during a skewed pass (see SetRun).
-    struct SetParts
-    {
-        const PairCoefficients* coefficients = nullptr;   // the present part's
-        const int* bounds = nullptr;
-        std::size_t nextBound = 0;   // the sample at which the next part starts (numSamples: none)
-
-        SetParts() = default;
-        SetParts (const SetRun& set, std::size_t numSamples) noexcept
-            : coefficients (set.coefficients), bounds (set.partBounds), nextBound (numSamples)
-        {
-            if (bounds != nullptr)
-                nextBound = std::min (static_cast<std::size_t> (bounds[1]), numSamples);
-        }
-
-        // Given each of the set's samples in turn, moves on to the part that sample i is in;
-        // returns whether it moved.
-        bool reach (std::size_t i, std::size_t numSamples) noexcept
-        {
-            if (i != nextBound)
-                return false;
-            while (i == nextBound && nextBound < numSamples)
-            {
-                ++coefficients;
-                ++bounds;
-                nextBound = std::min (static_cast<std::size_t> (bounds[1]), numSamples);
-            }
-            return true;
-        }
-    };
-
     // With `fused`, the sections' lines are fused multiply-adds (only in code compiled for FMA).
     template <class Arch, bool fused>
     struct Kernels
     {
         using Double2 = xsimd::batch<double, Arch>;
         static_assert (Double2::size == 2);
+
+        // Where a set is in its parts during a skewed pass (see SetRun). A member of the
+        // kernels, so that each copy of them has its own (no code compiled for AVX2 is shared).
+        struct SetParts
+        {
+            const PairCoefficients* coefficients = nullptr;   // the present part's
+            const int* bounds = nullptr;
+            std::size_t nextBound = 0;   // the sample at which the next part starts (numSamples: none)
+
+            SetParts() = default;
+            SetParts (const SetRun& set, std::size_t numSamples) noexcept
+                : coefficients (set.coefficients), bounds (set.partBounds), nextBound (numSamples)
+            {
+                if (bounds != nullptr)
+                    nextBound = std::min (static_cast<std::size_t> (bounds[1]), numSamples);
+            }
+
+            // Given each of the set's samples in turn, moves on to the part that sample i is in;
+            // returns whether it moved.
+            bool reach (std::size_t i, std::size_t numSamples) noexcept
+            {
+                if (i != nextBound)
+                    return false;
+                while (i == nextBound && nextBound < numSamples)
+                {
+                    ++coefficients;
+                    ++bounds;
+                    nextBound = std::min (static_cast<std::size_t> (bounds[1]), numSamples);
+                }
+                return true;
+            }
+        };
 
         // The state as it is kept between blocks: a decaying state would otherwise end in
         // subnormal numbers, which are slow on some processors where the caller has not switched

@@ -84,6 +84,8 @@ namespace BiquadKernels
             static Half high (Reg x) noexcept { return _mm_unpackhi_pd (x, x); }
         };
 
+        using SetParts = Kernels<xsimd::sse4_2, true>::SetParts;
+
         constexpr PairCoefficients passThrough { { { 1.0, 1.0 }, { 0.0, 0.0 }, { 0.0, 0.0 }, { 0.0, 0.0 }, { 0.0, 0.0 } } };
 
         // f (integral_constant<j>) for j from the last index down to 0.
