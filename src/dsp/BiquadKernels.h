@@ -74,11 +74,11 @@ namespace BiquadKernels
         // kernels, so that each copy of them has its own (no code compiled for AVX2 is shared).
         struct SetParts
         {
-            const PairCoefficients* coefficients = nullptr;   // the present part's
-            const int* bounds = nullptr;
-            std::size_t nextBound = 0;   // the sample at which the next part starts (numSamples: none)
+            const PairCoefficients* coefficients;   // the present part's
+            const int* bounds;
+            std::size_t nextBound;   // the sample at which the next part starts (numSamples: none)
 
-            SetParts() = default;
+            SetParts() = default;   // left unset until a set's run is given
             SetParts (const SetRun& set, std::size_t numSamples) noexcept
                 : coefficients (set.coefficients), bounds (set.partBounds), nextBound (numSamples)
             {
