@@ -24,12 +24,7 @@ void BiquadSet::processChain (juce::dsp::AudioBlock<float>& block, BiquadSet* co
         return;
     const auto& firstSet = *sets[0];
     const auto numChannels = std::min (block.getNumChannels(), firstSet.numStates());
-#if XSIMD_WITH_SSE2
-    const auto kernel = firstSet.fused ? BiquadKernels::runWithFma (numSets, true)
-                                       : BiquadKernels::Kernels<SimdBatch::Arch, false>::runFor (numSets, true);
-#else
-    const auto kernel = BiquadKernels::Kernels<SimdBatch::Arch, false>::runFor (numSets, true);
-#endif
+    const auto kernel = kernelFor (firstSet.fused, numSets, true);
 
     const int bounds[2] = { 0, static_cast<int> (block.getNumSamples()) };
     constexpr size_t channelsAtOnce = 16;

@@ -114,6 +114,19 @@ private:
     static void run (juce::dsp::AudioBlock<float>& block, const int* bounds, int first, int end,
                      std::array<const PairCoefficients*, sizeof... (Sets)> firstCoefficients, Sets&... sets) noexcept;
 
+    // The kernels' loop for numSets sets: with fused multiply-adds or on the baseline, skewed (the
+    // chain of processChain with sets chosen at run time) or not.
+    static BiquadKernels::Run kernelFor (bool fusedArithmetic, size_t numSets, bool skewed) noexcept
+    {
+#if XSIMD_WITH_SSE2
+        if (fusedArithmetic)
+            return BiquadKernels::runWithFma (numSets, skewed);
+#else
+        juce::ignoreUnused (fusedArithmetic);
+#endif
+        return BiquadKernels::Kernels<SimdBatch::Arch, false>::runFor (numSets, skewed);
+    }
+
     // The channels' states: up to two kept here, beside the coefficients, more on the heap.
     // What a block at rest reads then lies in two cache lines, which matters when many
     // instances run in turn and each finds its own cold.
@@ -139,12 +152,7 @@ void BiquadSet::run (juce::dsp::AudioBlock<float>& block, const int* bounds, int
     static_assert (numSets >= 1 && numSets <= BiquadKernels::maxSets);
     const auto& firstSet = std::get<0> (std::forward_as_tuple (sets...));
     const auto numChannels = std::min (block.getNumChannels(), firstSet.numStates());
-#if XSIMD_WITH_SSE2
-    const auto kernel = firstSet.fused ? BiquadKernels::runWithFma (numSets, false)
-                                       : BiquadKernels::Kernels<SimdBatch::Arch, false>::runFor (numSets, false);
-#else
-    const auto kernel = BiquadKernels::Kernels<SimdBatch::Arch, false>::runFor (numSets, false);
-#endif
+    const auto kernel = kernelFor (firstSet.fused, numSets, false);
 
     // The channels' pointers, a few pairs at a time (no list of them is made on the heap).
     constexpr size_t channelsAtOnce = 16;
